@@ -1,0 +1,23 @@
+// Maps a command name to its implementation: Lua commands, then user
+// commands, then the built-in table with its three groups.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/command_names.h"
+
+struct EngineState;
+
+void dispatchCommand(EngineState& s, const std::string& name);
+
+// For --list-commands: each built-in name once, with its group and whether
+// this build implements it.
+struct BuiltinInfo {
+    std::string_view name;
+    Group group;
+    bool implemented;
+};
+void forEachBuiltin(void (*visit)(const BuiltinInfo&, void*), void* context);
+
+std::string_view groupName(Group group);

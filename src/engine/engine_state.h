@@ -1,0 +1,41 @@
+// The one record that holds the whole interpreter state.  Each concern owns a
+// record of its own, with resetPerRun() (a new run of the definition block)
+// and resetPerGame() (a game reset) where it has such defaults; start-up calls
+// them in the order written down in startup.cpp.
+#pragma once
+
+#include "engine/call_stack.h"
+#include "engine/dispatch_state.h"
+#include "engine/hooks.h"
+#include "engine/labels.h"
+#include "engine/random.h"
+#include "engine/run_state.h"
+#include "engine/script_text.h"
+#include "engine/session_options.h"
+#include "engine/variables.h"
+#include "graphics/image_state.h"
+#include "graphics/surface_set.h"
+#include "resources/archive_set.h"
+#include "text/text_flow_state.h"
+
+namespace platform {
+class Platform;
+}
+
+struct EngineState {
+    platform::Platform* platform = nullptr;
+    SessionOptions options;
+    RandomGenerator random;
+
+    ScriptState script;
+    LabelTable labels;
+    CallStack callStack;
+    VariableStore variables;
+    DispatchState dispatch;
+    RunState run;
+    EngineHooks hooks;
+    TextFlowState textFlow;
+    ArchiveState archives;
+    ImageState images;
+    SurfaceSet surfaces;
+};

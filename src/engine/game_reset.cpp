@@ -1,0 +1,24 @@
+#include "engine/game_reset.h"
+
+#include "engine/engine_state.h"
+#include "engine/labels.h"
+#include "engine/script_error.h"
+
+void gameReset(EngineState& s) {
+    // The other parts' per-game state, in their fixed order (files, sound,
+    // archives, screen, sprites, buttons, text window ...).
+    if (s.hooks.resetPerGame) s.hooks.resetPerGame(s);
+    s.dispatch.resetPerGame();
+    s.variables.clearGameVariables(s.script.globalBorder);
+    jumpToLabel(s, "start");
+    s.callStack.clear();
+    if (s.hooks.runSystemScript && !s.run.systemScriptRun) {
+        s.run.systemScriptRun = true;
+        s.hooks.runSystemScript(s);
+    }
+    if (s.dispatch.callbacks.count(":reset")) {
+        s.dispatch.inDefineBlock = false;
+        if (!s.hooks.luaCallback || !s.hooks.luaCallback(s, ":reset", std::string()))
+            scriptError("エラー", "resetのコールバック関数中でエラーが発生しました。");
+    }
+}

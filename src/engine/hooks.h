@@ -1,0 +1,62 @@
+// Seams through which the engine reaches parts that hook into it: the label
+// and file logs, the save-point snapshot, the text output, the traps.  Each
+// part that owns a hook installs it at start-up; an empty hook does nothing.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct EngineState;
+
+enum class VoiceShorthand { Wave, DirectSound, Mp3 };
+
+struct EngineHooks {
+    // A label was jumped to or passed (the label log).
+    std::function<void(EngineState&, std::string_view label)> labelVisited;
+    // Is the file / label in the log of files shown / labels visited?
+    std::function<bool(EngineState&, std::string_view file)> fileInLog;
+    std::function<bool(EngineState&, std::string_view label)> labelInLog;
+    // The resume state is recorded at a save point.
+    std::function<void(EngineState&)> takeSnapshot;
+    // A text segment is handed to the text output.
+    std::function<void(EngineState&, const std::string& segment)> textOutput;
+    // The statement loop's trap test at the top of every pass.
+    std::function<void(EngineState&)> checkTraps;
+    // A voice shorthand command (vNAME, dvNAME, mvNAME) plays FILE.
+    std::function<void(EngineState&, VoiceShorthand, const std::string& file)> playVoice;
+    // A command implemented in Lua: true when it ran.
+    std::function<bool(EngineState&, const std::string& name)> luaCommand;
+    // The text window starts a new page (the deferred page of `texec2`).
+    std::function<void(EngineState&)> newPage;
+    // A tag line was met (its text is the log's current tag).
+    std::function<void(EngineState&, const std::string& tag)> tagSeen;
+    // The label of the pretextgosub routine.
+    std::function<std::string(EngineState&)> pretextLabel;
+    // Calls a Lua callback registered under KEY with one string; false on failure.
+    std::function<bool(EngineState&, const std::string& key, const std::string& argument)> luaCallback;
+    // Skip mode ended at unread text.
+    std::function<void(EngineState&)> skipEnded;
+    // The definition pass starts: the label of `trap` is emptied.
+    std::function<void(EngineState&)> clearTrapLabel;
+    // "system.lua", once per process, when the Lua bridge is loaded.
+    std::function<void(EngineState&)> runSystemScript;
+    // Start-up and run-cycle steps of other parts.
+    std::function<void(EngineState&)> startDevices;
+    std::function<void(EngineState&)> resetPerRun;
+    std::function<void(EngineState&)> createScreen;
+    std::function<void(EngineState&)> readGlobals;
+    std::function<void(EngineState&)> readReadMarks;
+    std::function<void(EngineState&)> afterDefinitionBlock;
+    std::function<void(EngineState&)> stopAllSound;
+    // `errorsave`: the game is saved into slot 999 before an error report.
+    std::function<void(EngineState&)> errorSave;
+    // `game`: the definition block ends (menus, fonts, layer plug-ins).
+    std::function<void(EngineState&)> gameEntered;
+    std::function<void(EngineState&)> writeGlobals;
+    std::function<void(EngineState&)> finalizeLayers;
+    // Every part's per-game reset, called by GameReset in order.
+    std::function<void(EngineState&)> resetPerGame;
+    // The destruction path: persistent files are written, sound stops.
+    std::function<void(EngineState&)> writePersistent;
+};

@@ -1,0 +1,38 @@
+// The label table: every '*name' that starts a line, with the offset where
+// execution continues after it.  Built once per run cycle; lookups hash.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct EngineState;
+struct ScriptState;
+
+constexpr int kMaxLabels = 10000;
+
+struct Label {
+    std::string name;  // lower-cased
+    int offset;
+};
+
+struct LabelTable {
+    std::vector<Label> labels;
+    std::unordered_map<std::string, int> index;  // name -> position in labels
+
+    void clear() {
+        labels.clear();
+        index.clear();
+    }
+    // The offset after the label, or -1.
+    int find(std::string_view name) const;
+};
+
+std::string lowerCased(std::string_view name);
+
+void buildLabelTable(EngineState& s);
+
+// Moves the cursor behind the label NAME (any case); a missing label is the
+// label error naming it as written.
+void jumpToLabel(EngineState& s, std::string_view name);

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/command.h"
+
+// `game`, `definereset`, `reset`, `end`.
+CommandList startupCommands();

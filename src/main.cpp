@@ -1,0 +1,103 @@
+// quillorn: plays a game folder.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/dispatcher.h"
+#include "engine/startup.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: quillorn [options] [GAME_DIR]\n"
+    "Plays the game in GAME_DIR (default: the current folder).\n"
+    "\n"
+    "  --headless            no window and no sound; a virtual clock from 0\n"
+    "  --input FILE          input steps for a headless run (see README)\n"
+    "  --events FILE         write a JSON-lines log of what happens\n"
+    "  --seed N              seed of the random generator in a headless run (default 0)\n"
+    "  --clock-start MS      start the virtual clock at MS\n"
+    "  --fake-now \"YYYY-MM-DD HH:MM:SS\"  the wall clock of a headless run\n"
+    "  --list-commands       print every built-in command with its group\n"
+    "  --help, --version\n";
+
+bool parseNumber(const char* text, std::uint32_t& out) {
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (!*text || *end || v > 0xFFFFFFFFull) return false;
+    out = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+void printBuiltin(const BuiltinInfo& info, void*) {
+    std::printf("%.*s %.*s %s\n", static_cast<int>(info.name.size()), info.name.data(),
+                static_cast<int>(groupName(info.group).size()), groupName(info.group).data(),
+                info.implemented ? "implemented" : "unimplemented");
+}
+
+int usageError(const char* message, const char* argument) {
+    std::fprintf(stderr, "quillorn: %s%s\n%s", message, argument, kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ProgramOptions options;
+    bool haveDir = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (!std::strcmp(arg, "--help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (!std::strcmp(arg, "--version")) {
+            std::printf("quillorn %s\n", QUILLORN_VERSION);
+            return 0;
+        } else if (!std::strcmp(arg, "--list-commands")) {
+            forEachBuiltin(printBuiltin, nullptr);
+            return 0;
+        } else if (!std::strcmp(arg, "--headless")) {
+            options.session.headless = true;
+        } else if (!std::strcmp(arg, "--input")) {
+            const char* v = value();
+            if (!v) return usageError("--input needs a file", "");
+            options.inputFile = v;
+        } else if (!std::strcmp(arg, "--events")) {
+            const char* v = value();
+            if (!v) return usageError("--events needs a file", "");
+            options.eventsFile = v;
+        } else if (!std::strcmp(arg, "--seed")) {
+            const char* v = value();
+            if (!v || !parseNumber(v, options.session.seed)) return usageError("--seed needs a number", "");
+        } else if (!std::strcmp(arg, "--clock-start")) {
+            const char* v = value();
+            if (!v || !parseNumber(v, options.clockStart)) return usageError("--clock-start needs a number", "");
+        } else if (!std::strcmp(arg, "--fake-now")) {
+            const char* v = value();
+            if (!v) return usageError("--fake-now needs a date and time", "");
+            options.session.fakeNow = v;
+        } else if (arg[0] == '-' && arg[1] == '-') {
+            return usageError("unknown option ", arg);
+        } else if (!haveDir) {
+            options.gameDir = arg;
+            haveDir = true;
+        } else {
+            return usageError("more than one game folder: ", arg);
+        }
+    }
+    // Relative paths of the command line are the caller's, not the game folder's.
+    auto absolute = [](std::string& path) {
+        if (!path.empty() && path[0] != '/') {
+            char* cwd = ::realpath(".", nullptr);
+            if (cwd) {
+                path = std::string(cwd) + "/" + path;
+                std::free(cwd);
+            }
+        }
+    };
+    absolute(options.inputFile);
+    absolute(options.eventsFile);
+    return runProgram(options);
+}

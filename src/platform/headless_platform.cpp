@@ -1,0 +1,284 @@
+// The headless platform: no window and no sound device.  A virtual clock
+// advances only when the program sleeps or waits, and the player is a file of
+// input steps, so the same input gives the same run every time.
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "platform/event_log.h"
+#include "platform/files.h"
+#include "platform/headless_input.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// A message box line: "[CAPTION] TEXT" with line feeds written as \n.
+std::string boxLine(std::string_view caption, std::string_view text) {
+    std::string line = "[" + std::string(caption) + "] ";
+    for (char c : text) {
+        if (c == '\n') line += "\\n";
+        else if (c != '\r') line += c;
+    }
+    return line + "\n";
+}
+
+class HeadlessPlatform final : public Platform {
+public:
+    explicit HeadlessPlatform(const HeadlessOptions& options) : options_(options), clock_(options.clockStart) {
+        lastDelivery_ = clock_;
+        if (!options.inputFile.empty()) loadSteps(options.inputFile);
+    }
+
+    bool isHeadless() const override { return true; }
+    int displayBitsPerPixel() override { return 32; }
+
+    std::uint32_t now() override { return clock_; }
+    void sleep(std::uint32_t ms) override { clock_ += ms; }
+
+    void openWindow(int width, int height, std::string_view) override { resizeScreen(width, height); }
+    void resizeScreen(int width, int height) override {
+        width_ = width;
+        height_ = height;
+    }
+    void setTitle(std::string_view) override {}
+
+    void present(const FrameView& frame) override {
+        frameStride_ = frame.stride;
+        frameWidth_ = frame.width;
+        frameHeight_ = frame.height;
+        frame_.assign(frame.pixels, frame.pixels + static_cast<size_t>(frame.stride) * frame.height);
+    }
+
+    std::optional<InputEvent> nextEvent(const WaitRequest& wait) override {
+        for (;;) {
+            if (auto event = takePendingEvent()) return event;
+            deferDialogSteps();
+            if (steps_.empty()) return endOfSteps(wait);
+            const InputStep& step = steps_.front();
+            if (!step.afterMs) {
+                if (wait.inputKind.empty()) return waitUntilDeadline(wait);
+                deliverHead();
+                continue;
+            }
+            std::uint32_t due = lastDelivery_ + *step.afterMs;
+            if (reached(due)) {
+                deliverHead();
+                continue;
+            }
+            if (!wait.block) return std::nullopt;
+            if (wait.deadline && !before(due, *wait.deadline)) return waitUntilDeadline(wait);
+            if (!wait.deadline && wait.inputKind.empty()) return std::nullopt;
+            clock_ = due;
+        }
+    }
+
+    MessageBoxAnswer messageBox(std::string_view caption, std::string_view text,
+                                MessageBoxButtons buttons) override {
+        MessageBoxAnswer answer = MessageBoxAnswer::Ok;
+        if (buttons != MessageBoxButtons::Ok) answer = takeAnswer();
+        std::string line = boxLine(caption, text);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+        logEvent("msgbox", {{"caption", caption}, {"text", text}, {"answer", answerName(answer)}});
+        return answer;
+    }
+
+    void errorBox(std::string_view caption, std::string_view text) override {
+        std::string line = boxLine(caption, text);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        logEvent("msgbox", {{"caption", caption}, {"text", text}, {"answer", "ok"}});
+    }
+
+    std::optional<std::string> inputText(std::string_view caption, std::string_view prompt,
+                                         std::string_view initial) override {
+        for (;;) {
+            if (!typedTexts_.empty()) {
+                std::string text = std::move(typedTexts_.front());
+                typedTexts_.pop_front();
+                logEvent("input", {{"caption", caption}, {"text", text}});
+                return text;
+            }
+            if (!takeDialogStep()) options_.onStall("input");
+        }
+    }
+
+private:
+    void loadSteps(const std::string& file) {
+        auto data = readFile(file);
+        if (!data) fail("cannot read input file " + file);
+        auto parsed = parseInputSteps(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+        if (!parsed.error.empty()) fail(parsed.error);
+        steps_.assign(parsed.steps.begin(), parsed.steps.end());
+    }
+
+    [[noreturn]] static void fail(const std::string& message) {
+        std::fprintf(stderr, "quillorn: %s\n", message.c_str());
+        std::exit(2);
+    }
+
+    // Clock comparisons by the signed difference, so that a wrap of the
+    // 32-bit counter changes nothing.
+    bool reached(std::uint32_t due) const { return static_cast<std::int32_t>(clock_ - due) >= 0; }
+    static bool before(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) <= 0; }
+
+    std::optional<InputEvent> waitUntilDeadline(const WaitRequest& wait) {
+        if (wait.block && wait.deadline && !reached(*wait.deadline)) clock_ = *wait.deadline;
+        return std::nullopt;
+    }
+
+    std::optional<InputEvent> endOfSteps(const WaitRequest& wait) {
+        if (!wait.inputKind.empty() && !wait.deadline && wait.block) options_.onStall(wait.inputKind);
+        return waitUntilDeadline(wait);
+    }
+
+    std::optional<InputEvent> takePendingEvent() {
+        while (!pending_.empty()) {
+            auto& [due, event] = pending_.front();
+            if (due && !reached(*due)) return std::nullopt;
+            InputEvent e = event;
+            pending_.pop_front();
+            return e;
+        }
+        return std::nullopt;
+    }
+
+    // Answers and typed texts belong to the next box or dialog, whenever it comes.
+    void deferDialogSteps() {
+        while (!steps_.empty() && !steps_.front().afterMs &&
+               (steps_.front().kind == InputStep::Kind::Answer || steps_.front().kind == InputStep::Kind::Type)) {
+            takeDialogStep();
+        }
+    }
+
+    bool takeDialogStep() {
+        if (steps_.empty()) return false;
+        InputStep& step = steps_.front();
+        if (step.afterMs) {
+            std::uint32_t due = lastDelivery_ + *step.afterMs;
+            if (!reached(due)) clock_ = due;
+        }
+        if (step.kind == InputStep::Kind::Answer || step.kind == InputStep::Kind::Type) {
+            lastDelivery_ = clock_;
+            if (step.kind == InputStep::Kind::Answer) answers_.push_back(step.answer);
+            else typedTexts_.push_back(step.text);
+            steps_.pop_front();
+            return true;
+        }
+        return false;
+    }
+
+    MessageBoxAnswer takeAnswer() {
+        for (;;) {
+            if (!answers_.empty()) {
+                MessageBoxAnswer a = answers_.front();
+                answers_.pop_front();
+                return a;
+            }
+            if (!takeDialogStep()) options_.onStall("msgbox");
+        }
+    }
+
+    void push(InputEvent event, std::optional<std::uint32_t> due = std::nullopt) {
+        pending_.emplace_back(due, event);
+    }
+
+    void pushMouse(const InputStep& step, MouseButton button) {
+        if (step.x) {
+            mouseX_ = *step.x;
+            mouseY_ = *step.y;
+            push({InputEvent::Type::MouseMove, mouseX_, mouseY_});
+        }
+        InputEvent down{InputEvent::Type::MouseDown, mouseX_, mouseY_, button};
+        push(down);
+        down.type = InputEvent::Type::MouseUp;
+        push(down);
+    }
+
+    void deliverHead() {
+        InputStep step = steps_.front();
+        steps_.pop_front();
+        lastDelivery_ = clock_;
+        using K = InputStep::Kind;
+        InputEvent e;
+        e.x = mouseX_;
+        e.y = mouseY_;
+        switch (step.kind) {
+            case K::Click: pushMouse(step, MouseButton::Left); break;
+            case K::RClick: pushMouse(step, MouseButton::Right); break;
+            case K::Move:
+                mouseX_ = *step.x;
+                mouseY_ = *step.y;
+                push({InputEvent::Type::MouseMove, mouseX_, mouseY_});
+                break;
+            case K::Down:
+            case K::Up:
+                e.type = step.kind == K::Down ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
+                e.button = step.button;
+                push(e);
+                break;
+            case K::Wheel:
+                e.type = InputEvent::Type::Wheel;
+                e.wheel = step.amount;
+                push(e);
+                break;
+            case K::Key:
+                e.type = InputEvent::Type::KeyDown;
+                e.key = step.key;
+                push(e);
+                e.type = InputEvent::Type::KeyUp;
+                push(e, step.amount > 0 ? std::optional<std::uint32_t>(clock_ + step.amount) : std::nullopt);
+                break;
+            case K::KeyDown:
+            case K::KeyUp:
+                e.type = step.kind == K::KeyDown ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+                e.key = step.key;
+                push(e);
+                break;
+            case K::Menu:
+                e.type = InputEvent::Type::Menu;
+                e.menuId = step.amount;
+                push(e);
+                break;
+            case K::Close: push({InputEvent::Type::Close}); break;
+            case K::Shot: writeShot(step.text); break;
+            case K::Answer: answers_.push_back(step.answer); break;
+            case K::Type: typedTexts_.push_back(step.text); break;
+        }
+    }
+
+    void writeShot(const std::string& path) {
+        std::vector<std::uint8_t> black;
+        FrameView view{frame_.data(), frameWidth_, frameHeight_, frameStride_};
+        if (frame_.empty()) {
+            // Nothing was shown yet: the window is black.
+            int stride = ((24 * width_ + 31) / 32) * 4;
+            black.assign(static_cast<size_t>(stride) * height_, 0);
+            view = {black.data(), width_, height_, stride};
+        }
+        if (!options_.writePng || !options_.writePng(view, path))
+            std::fprintf(stderr, "quillorn: cannot write screenshot %s\n", path.c_str());
+    }
+
+    HeadlessOptions options_;
+    std::uint32_t clock_;
+    std::uint32_t lastDelivery_;
+    std::deque<InputStep> steps_;
+    std::deque<std::pair<std::optional<std::uint32_t>, InputEvent>> pending_;
+    std::deque<MessageBoxAnswer> answers_;
+    std::deque<std::string> typedTexts_;
+    int width_ = 640, height_ = 480;
+    int mouseX_ = 0, mouseY_ = 0;
+    std::vector<std::uint8_t> frame_;
+    int frameWidth_ = 0, frameHeight_ = 0, frameStride_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> makeHeadlessPlatform(const HeadlessOptions& options) {
+    return std::make_unique<HeadlessPlatform>(options);
+}
+
+}  // namespace platform

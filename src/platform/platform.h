@@ -1,0 +1,101 @@
+// The one narrow interface through which the program reaches the machine:
+// the window and its frames, the event queue, the clock, message boxes and
+// input dialogs.  Two implementations: SDL (a real window) and headless (a
+// virtual clock and a file of input steps).  Chosen once at start-up.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class Key : std::uint8_t {
+    None, Return, Space, Escape, Tab, Up, Down, Left, Right, PageUp, PageDown, Insert, Home, End,
+    Ctrl, Shift, Alt,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+};
+
+// The key of a name used by input files ("Return", "F5", "a", "7"), or None.
+Key keyFromName(std::string_view name);
+std::string_view keyName(Key key);
+
+enum class MouseButton : std::uint8_t { Left, Right };
+
+struct InputEvent {
+    enum class Type : std::uint8_t { MouseMove, MouseDown, MouseUp, Wheel, KeyDown, KeyUp, Menu, Close };
+    Type type = Type::MouseMove;
+    int x = 0, y = 0;  // screen pixels, for mouse events
+    MouseButton button = MouseButton::Left;
+    int wheel = 0;  // positive: away from the user
+    Key key = Key::None;
+    int menuId = 0;
+};
+
+enum class MessageBoxButtons : std::uint8_t { Ok, OkCancel, YesNo };
+enum class MessageBoxAnswer : std::uint8_t { Ok, Cancel, Yes, No };
+std::string_view answerName(MessageBoxAnswer answer);
+
+// What a caller of nextEvent waits for.  An input wait (a click, button or
+// choice wait, a menu) takes steps that have no time of their own; a wait
+// with a deadline returns nothing when the deadline passes.
+struct WaitRequest {
+    std::string_view inputKind;  // empty: not waiting for input
+    std::optional<std::uint32_t> deadline;
+    bool block = true;  // false: only look, never wait
+};
+
+// A frame to show: bottom-up rows of 24-bit blue-green-red pixels.
+struct FrameView {
+    const std::uint8_t* pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual bool isHeadless() const = 0;
+    virtual int displayBitsPerPixel() = 0;
+
+    // The millisecond clock; wraps after 49 days like the system counter.
+    virtual std::uint32_t now() = 0;
+    virtual void sleep(std::uint32_t ms) = 0;
+
+    virtual void openWindow(int width, int height, std::string_view titleUtf8) = 0;
+    virtual void resizeScreen(int width, int height) = 0;
+    virtual void setTitle(std::string_view titleUtf8) = 0;
+    virtual void present(const FrameView& frame) = 0;
+
+    virtual std::optional<InputEvent> nextEvent(const WaitRequest& wait) = 0;
+
+    // TEXT and CAPTION are UTF-8.  WHERE names the script position for a
+    // stalled headless run.
+    virtual MessageBoxAnswer messageBox(std::string_view caption, std::string_view text,
+                                        MessageBoxButtons buttons) = 0;
+    // The error report of a script error: always shown, never waits in headless runs.
+    virtual void errorBox(std::string_view caption, std::string_view text) = 0;
+    // The text typed into an input dialog, or nothing when cancelled.
+    virtual std::optional<std::string> inputText(std::string_view caption, std::string_view prompt,
+                                                 std::string_view initial) = 0;
+};
+
+struct HeadlessOptions {
+    std::string inputFile;
+    std::uint32_t clockStart = 0;
+    // Writes a frame as PNG (the `shot` step).
+    std::function<bool(const FrameView&, const std::string& path)> writePng;
+    // Called when a wait for input can never end: must not return.
+    std::function<void(std::string_view kind)> onStall;
+};
+
+// Errors in the input file are reported on stderr and end the program with status 2.
+std::unique_ptr<Platform> makeHeadlessPlatform(const HeadlessOptions& options);
+std::unique_ptr<Platform> makeSdlPlatform();
+
+}  // namespace platform
