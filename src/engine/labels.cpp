@@ -1,5 +1,7 @@
 #include "engine/labels.h"
 
+#include <cstring>
+
 #include "engine/engine_state.h"
 #include "engine/readers.h"
 #include "engine/script_error.h"
@@ -39,7 +41,10 @@ void buildLabelTable(EngineState& s) {
             table.index.emplace(name, static_cast<int>(table.labels.size()));
             table.labels.push_back({std::move(name), script.cursor});
         } else {
-            while (script.current() != '\n' && script.current() != '\0') ++script.cursor;
+            // The rest of the line cannot start a label.
+            const char* start = script.buffer.data() + script.cursor;
+            const void* lf = std::memchr(start, '\n', static_cast<size_t>(script.length - script.cursor));
+            script.cursor = lf ? static_cast<int>(static_cast<const char*>(lf) - script.buffer.data()) : script.length;
         }
     }
     script.cursor = 0;

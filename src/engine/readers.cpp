@@ -12,8 +12,10 @@ constexpr int kMaxNumberDigits = 18;
 char at(EngineState& s) { return s.script.current(); }
 void step(EngineState& s, int n = 1) { s.script.cursor += n; }
 
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 bool isNameStart(char c) {
-    char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    char lower = asciiLower(c);
     return (lower >= 'a' && lower <= 'z') || lower == '_';
 }
 bool isNameByte(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
@@ -157,7 +159,7 @@ std::string readCommandName(EngineState& s) {
     skipBlanks(s);
     std::string name;
     while (name.empty() ? isNameStart(at(s)) : isNameByte(at(s))) {
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(at(s))));
+        name += asciiLower(at(s));
         step(s);
         if (name.size() > kMaxNameBytes)
             scriptError("命令エラー", formatMessage("長すぎるトークンです:%s", name.c_str()));

@@ -18,22 +18,44 @@ std::string numberedName(int i) { return std::to_string(i) + ".txt"; }
 std::string zeroPaddedName(int i) { return "0" + std::to_string(i) + ".txt"; }
 
 void startBuffer(ScriptState& script, size_t sourceSize) {
-    script.buffer.assign(sourceSize + kSlack, '\0');
+    script.buffer.clear();
+    script.buffer.resize(sourceSize + kSlack, '\0');
     script.externalCommandOffset = static_cast<int>(sourceSize) + kExternalCommandGap;
     script.length = 0;
     script.cursor = 0;
     script.externalCommandSavedCursor = 0;
 }
 
-// Appends as a text-mode read delivers the file: CR LF arrives as LF and a
-// Ctrl-Z ends the file.
-void appendTextMode(ScriptState& script, const platform::Bytes& data) {
-    for (size_t i = 0; i < data.size(); ++i) {
-        unsigned char c = data[i];
-        if (c == 0x1A) break;
-        if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') continue;
-        script.buffer[script.length++] = static_cast<char>(c);
+// Text-mode reading in place: CR LF becomes LF and a Ctrl-Z ends the file.
+// Returns the new length of the LENGTH bytes at TEXT.
+size_t foldTextMode(char* text, size_t length) {
+    if (const void* stop = std::memchr(text, 0x1A, length)) length = static_cast<const char*>(stop) - text;
+    const void* firstCr = std::memchr(text, '\r', length);
+    if (!firstCr) return length;
+    char* out = const_cast<char*>(static_cast<const char*>(firstCr));
+    const char* in = out;
+    const char* end = text + length;
+    while (in < end) {
+        // *in is a CR: drop it when a LF follows, then move the run up to the next CR.
+        if (!(in + 1 < end && in[1] == '\n')) *out++ = '\r';
+        ++in;
+        const void* next = std::memchr(in, '\r', static_cast<size_t>(end - in));
+        const char* runEnd = next ? static_cast<const char*>(next) : end;
+        std::memmove(out, in, static_cast<size_t>(runEnd - in));
+        out += runEnd - in;
+        in = runEnd;
     }
+    return static_cast<size_t>(out - text);
+}
+
+// Reads the file at PATH straight into the buffer, at most BUDGET bytes.
+size_t appendFileTextMode(ScriptState& script, const std::filesystem::path& path, size_t budget) {
+    platform::File file;
+    if (!file.open(path, "rb")) return 0;
+    char* at = script.buffer.data() + script.length;
+    size_t got = file.read(at, budget);
+    script.length += static_cast<int>(foldTextMode(at, got));
+    return got;
 }
 
 void appendByte(ScriptState& script, char c) { script.buffer[script.length++] = c; }
@@ -74,14 +96,8 @@ void loadNumbered(ScriptState& script) {
     startBuffer(script, budget);
     script.fromTextFiles = true;
     for (int i = 0; i < kScriptFileCount; ++i) {
-        if (auto path = numberedFile(i)) {
-            if (auto data = platform::readFile(*path)) {
-                // The sizes were taken before reading; a file that grew meanwhile is cut.
-                if (data->size() > budget) data->resize(budget);
-                budget -= data->size();
-                appendTextMode(script, *data);
-            }
-        }
+        // The sizes were taken before reading; a file that grew meanwhile is cut.
+        if (auto path = numberedFile(i)) budget -= appendFileTextMode(script, *path, budget);
         script.fileEndTable[i] = script.length;
         appendByte(script, '\n');
     }
@@ -140,8 +156,8 @@ void loadScriptFromText(ScriptState& script, std::string_view text) {
     clearFileTable(script);
     startBuffer(script, text.size());
     script.fromTextFiles = true;
-    platform::Bytes bytes(text.begin(), text.end());
-    appendTextMode(script, bytes);
+    std::memcpy(script.buffer.data(), text.data(), text.size());
+    script.length = static_cast<int>(foldTextMode(script.buffer.data(), text.size()));
     for (int i = 0; i < kScriptFileCount; ++i) {
         script.fileEndTable[i] = script.length;
         appendByte(script, '\n');
