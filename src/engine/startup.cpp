@@ -14,6 +14,7 @@
 #include "engine/engine_state.h"
 #include "engine/error_report.h"
 #include "engine/game_reset.h"
+#include "engine/hook_registry.h"
 #include "engine/labels.h"
 #include "engine/script_error.h"
 #include "engine/statement_loop.h"
@@ -149,6 +150,7 @@ int runProgram(const ProgramOptions& options) {
     gScriptText = &options.scriptText;
     s.options = options.session;
     s.run.statementBudget = options.statementLimit;
+    installAllHooks(s);
 
     platform::HeadlessOptions headless;
     headless.inputFile = options.inputFile;
