@@ -7,8 +7,11 @@
 void gameReset(EngineState& s) {
     // The other parts' per-game state, in their fixed order (files, sound,
     // archives, screen, sprites, buttons, text window ...).
+    s.data.resetPerGame();  // the open CSV file
     if (s.hooks.resetPerGame) s.hooks.resetPerGame(s);
     s.dispatch.resetPerGame();
+    s.controlFlow.resetPerGame();  // trap labels, pending textgosub waits
+    s.input.resetPerGame();        // lr_trap_value
     s.variables.clearGameVariables(s.script.globalBorder);
     jumpToLabel(s, "start");
     s.callStack.clear();

@@ -29,6 +29,8 @@ struct EngineHooks {
     std::function<bool(EngineState&, const std::string& name)> luaCommand;
     // The text window starts a new page (the deferred page of `texec2`).
     std::function<void(EngineState&)> newPage;
+    // The text window starts a new line (`texec` after a '@' at a line end).
+    std::function<void(EngineState&)> newLine;
     // A tag line was met (its text is the log's current tag).
     std::function<void(EngineState&, const std::string& tag)> tagSeen;
     // The label of the pretextgosub routine.
@@ -55,6 +57,10 @@ struct EngineHooks {
     std::function<void(EngineState&)> gameEntered;
     std::function<void(EngineState&)> writeGlobals;
     std::function<void(EngineState&)> finalizeLayers;
+    // Runs between messages while a command waits (sprite animation).
+    std::function<void(EngineState&)> idleStep;
+    // A load of a saved game was asked for while waiting.
+    std::function<bool(const EngineState&)> loadRequested;
     // Every part's per-game reset, called by GameReset in order.
     std::function<void(EngineState&)> resetPerGame;
     // The destruction path: persistent files are written, sound stops.

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/command.h"
+
+// csvopen, csvclose, csvread, csveof, csvwrite.
+CommandList csvCommands();

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/command.h"
+
+// mesbox, yesnobox, okcancelbox.
+CommandList dialogCommands();

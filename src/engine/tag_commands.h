@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/command.h"
+
+// gettag: the fields of the tag that called the pretextgosub routine.
+CommandList tagCommands();
