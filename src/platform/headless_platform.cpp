@@ -160,6 +160,13 @@ private:
             std::uint32_t due = lastDelivery_ + *step.afterMs;
             if (!reached(due)) clock_ = due;
         }
+        if (step.kind == InputStep::Kind::Shot) {
+            lastDelivery_ = clock_;
+            std::string path = step.text;
+            steps_.pop_front();
+            writeShot(path);
+            return true;
+        }
         if (step.kind == InputStep::Kind::Answer || step.kind == InputStep::Kind::Type) {
             lastDelivery_ = clock_;
             if (step.kind == InputStep::Kind::Answer) answers_.push_back(step.answer);
