@@ -25,9 +25,7 @@
 #include "platform/shared_library.h"
 #include "platform/temp_folder.h"
 #include "text/text_flow_state.h"
-#if __has_include("graphics/png_writer.h")
 #include "graphics/png_writer.h"
-#endif
 
 namespace {
 
@@ -36,11 +34,7 @@ constexpr const char* kWindowTitle = "Quillorn";
 EngineState* gState = nullptr;
 
 bool writeFramePng(const platform::FrameView& frame, const std::string& path) {
-#if __has_include("graphics/png_writer.h")
     return writeBgrBottomUpPng(frame.pixels, frame.width, frame.height, frame.stride, path);
-#else
-    return false;
-#endif
 }
 
 void logExit(int status) {
@@ -92,6 +86,7 @@ void readConfig(EngineState& s) {
 void resetPerRun(EngineState& s) {
     s.variables.resetPerRun();
     s.dispatch.resetPerRun();
+    s.images.resetPerRun();
     s.random.seed(s.options.headless ? s.options.seed : s.platform->now());
     if (s.hooks.resetPerRun) s.hooks.resetPerRun(s);
 }
