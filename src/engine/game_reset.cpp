@@ -7,7 +7,8 @@
 void gameReset(EngineState& s) {
     // The other parts' per-game state, in their fixed order (files, sound,
     // archives, screen, sprites, buttons, text window ...).
-    s.data.resetPerGame();  // the open CSV file
+    s.data.resetPerGame();      // the open CSV file
+    s.archives.resetPerGame();  // the QLA index once, QL2 afresh
     if (s.hooks.resetPerGame) s.hooks.resetPerGame(s);
     s.dispatch.resetPerGame();
     s.controlFlow.resetPerGame();  // trap labels, pending textgosub waits

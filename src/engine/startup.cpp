@@ -87,6 +87,7 @@ void resetPerRun(EngineState& s) {
     s.variables.resetPerRun();
     s.dispatch.resetPerRun();
     s.images.resetPerRun();
+    s.archives.resetPerRun();
     s.random.seed(s.options.headless ? s.options.seed : s.platform->now());
     if (s.hooks.resetPerRun) s.hooks.resetPerRun(s);
 }
