@@ -7,65 +7,39 @@ namespace {
 
 class BitReader {
 public:
-    BitReader(const std::uint8_t* data, size_t size) : data_(data), bitsLeft_(static_cast<std::uint64_t>(size) * 8) {}
+    BitReader(const std::uint8_t* data, size_t size) : next_(data), end_(data + size) {}
 
     bool exhausted() const { return overrun_; }
 
     // The next n bits (n <= 16), first bit most significant; zeros past the
-    // end, which marks the stream as overrun.
+    // end, which marks the stream as overrun.  Bits are taken from a 64-bit
+    // window refilled a byte at a time, not one by one.
     unsigned read(int n) {
-        unsigned value = 0;
-        for (int i = 0; i < n; ++i) value = (value << 1) | nextBit();
+        if (n == 0) return 0;
+        if (count_ < n) refill();
+        if (count_ < n) {
+            overrun_ = true;
+            count_ = n;  // the window is zero past the end
+        }
+        const unsigned value = static_cast<unsigned>(window_ >> (64 - n));
+        window_ <<= n;
+        count_ -= n;
         return value;
     }
 
 private:
-    unsigned nextBit() {
-        if (bitsLeft_ == 0) {
-            overrun_ = true;
-            return 0;
+    void refill() {
+        while (count_ <= 56 && next_ < end_) {
+            window_ |= static_cast<std::uint64_t>(*next_++) << (56 - count_);
+            count_ += 8;
         }
-        --bitsLeft_;
-        const unsigned bit = (data_[position_ >> 3] >> (7 - (position_ & 7))) & 1;
-        ++position_;
-        return bit;
     }
 
-    const std::uint8_t* data_;
-    std::uint64_t position_ = 0;
-    std::uint64_t bitsLeft_;
+    const std::uint8_t* next_;
+    const std::uint8_t* end_;
+    std::uint64_t window_ = 0;
+    int count_ = 0;
     bool overrun_ = false;
-};
-
-// Walks the image rows boustrophedon, top row first.
-class SnakeCursor {
-public:
-    SnakeCursor(SpbPicture& picture, int stride, int channel)
-        : picture_(picture), stride_(stride), channel_(channel) {}
-
-    bool inside() const { return row_ < picture_.height; }
-
-    void store(std::uint8_t value) {
-        if (!inside()) return;
-        const size_t memoryRow = static_cast<size_t>(picture_.height - 1 - row_);
-        picture_.pixels[memoryRow * stride_ + static_cast<size_t>(column_) * 3 + channel_] = value;
-    }
-
-    void advance() {
-        if (!inside()) return;
-        column_ += direction_;
-        if (column_ >= picture_.width || column_ < 0) {
-            ++row_;
-            direction_ = -direction_;
-            column_ = direction_ > 0 ? 0 : picture_.width - 1;
-        }
-    }
-
-private:
-    SpbPicture& picture_;
-    int stride_;
-    int channel_;
-    int row_ = 0, column_ = 0, direction_ = 1;
 };
 
 int deltaBitWidth(BitReader& bits) {
@@ -79,11 +53,13 @@ std::uint8_t applyDelta(std::uint8_t value, unsigned d) {
     return (d & 1) ? static_cast<std::uint8_t>(value + (d + 1) / 2) : static_cast<std::uint8_t>(value - d / 2);
 }
 
-void decodeChannel(BitReader& bits, SpbPicture& picture, int stride, int channel) {
-    SnakeCursor cursor(picture, stride, channel);
+// Decodes one channel in stream order: the rows boustrophedon, top row
+// first, so value i of row r lies at column i (even r) or width-1-i (odd r).
+void decodeChannelValues(BitReader& bits, std::vector<std::uint8_t>& values) {
+    const size_t total = values.size();
     std::uint8_t value = static_cast<std::uint8_t>(bits.read(8));
-    cursor.store(value);
-    cursor.advance();
+    values[0] = value;
+    size_t next = 1;
     // At least one group is always read, even when the first value was the
     // whole picture (1 x 1).
     do {
@@ -93,10 +69,22 @@ void decodeChannel(BitReader& bits, SpbPicture& picture, int stride, int channel
                 value = static_cast<std::uint8_t>(bits.read(8));
             else if (width > 0)
                 value = applyDelta(value, bits.read(width));
-            cursor.store(value);
-            cursor.advance();
+            if (next < total) values[next] = value;
+            ++next;
         }
-    } while (cursor.inside() && !bits.exhausted());
+    } while (next < total && !bits.exhausted());
+}
+
+void storeChannel(const std::vector<std::uint8_t>& values, SpbPicture& picture, int stride, int channel) {
+    const int width = picture.width;
+    for (int row = 0; row < picture.height; ++row) {
+        std::uint8_t* out = picture.pixels.data() + static_cast<size_t>(picture.height - 1 - row) * stride + channel;
+        const std::uint8_t* in = values.data() + static_cast<size_t>(row) * width;
+        if (row % 2 == 0)
+            for (int x = 0; x < width; ++x) out[x * 3] = in[x];
+        else
+            for (int x = 0; x < width; ++x) out[x * 3] = in[width - 1 - x];
+    }
 }
 
 // Each group of four pixels costs at least three bits, so a stream too
@@ -119,7 +107,11 @@ std::optional<SpbPicture> decodeSpb(const std::uint8_t* data, size_t size) {
         return std::nullopt;
     const int stride = dibStride(picture.width, 24);
     picture.pixels.assign(static_cast<size_t>(stride) * picture.height, 0);
-    for (int channel = 0; channel < 3; ++channel) decodeChannel(bits, picture, stride, channel);
+    std::vector<std::uint8_t> values(static_cast<size_t>(picture.width) * picture.height);
+    for (int channel = 0; channel < 3; ++channel) {
+        decodeChannelValues(bits, values);
+        storeChannel(values, picture, stride, channel);
+    }
     if (bits.exhausted()) return std::nullopt;
     return picture;
 }
