@@ -1,5 +1,6 @@
 #include "engine/dispatcher.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -17,30 +18,57 @@ struct BoundCommand {
 };
 
 // Built once: the first entry of each name in dispatch order, bound to the
-// implementation that a part exports under that name.
+// implementation that a part exports under that name.  Every command the
+// statement loop meets is looked up here, so the table is open addressing
+// over a power-of-two array with a short byte hash: one probe in most cases.
 class BuiltinTable {
 public:
     BuiltinTable() {
         std::unordered_map<std::string_view, CommandFn> implementations;
         for (CommandList list : allCommandLists())
             for (const CommandSpec& spec : list) implementations.emplace(spec.name, spec.run);
+        size_t capacity = 16;
+        while (capacity < kBuiltinNameCount * 4) capacity *= 2;
+        slots_.resize(capacity);
         for (size_t i = 0; i < kBuiltinNameCount; ++i) {
             const BuiltinName& entry = kBuiltinNames[i];
-            if (table_.count(entry.name)) continue;
+            Slot& slot = slots_[slotIndex(entry.name)];
+            if (!slot.name.empty()) continue;  // the first entry of a name wins
             auto impl = implementations.find(entry.name);
-            table_.emplace(entry.name, BoundCommand{entry.group, impl == implementations.end() ? nullptr : impl->second});
+            slot.name = entry.name;
+            slot.command = BoundCommand{entry.group, impl == implementations.end() ? nullptr : impl->second};
             order_.push_back(entry.name);
         }
     }
 
     const BoundCommand* find(std::string_view name) const {
-        auto it = table_.find(name);
-        return it == table_.end() ? nullptr : &it->second;
+        const Slot& slot = slots_[slotIndex(name)];
+        return slot.name.empty() ? nullptr : &slot.command;
     }
     const std::vector<std::string_view>& order() const { return order_; }
 
 private:
-    std::unordered_map<std::string_view, BoundCommand> table_;
+    struct Slot {
+        std::string_view name;  // empty: free
+        BoundCommand command{};
+    };
+
+    static std::uint32_t hash(std::string_view name) {
+        std::uint32_t h = 2166136261u;  // FNV-1a
+        for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h;
+    }
+
+    // The slot holding NAME, or the free slot where it would go.
+    size_t slotIndex(std::string_view name) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.name.empty() || slot.name == name) return i;
+        }
+    }
+
+    std::vector<Slot> slots_;
     std::vector<std::string_view> order_;
 };
 
@@ -60,7 +88,7 @@ bool allowedIn(Group group, bool definitionPass) {
 bool startsWith(std::string_view name, std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; }
 
 // Names beginning with v, dv or mv play a voice file of the rest of the name.
-bool tryVoiceShorthand(EngineState& s, const std::string& name) {
+bool tryVoiceShorthand(EngineState& s, std::string_view name) {
     struct Shorthand {
         std::string_view prefix;
         VoiceShorthand kind;
@@ -73,16 +101,17 @@ bool tryVoiceShorthand(EngineState& s, const std::string& name) {
     };
     for (const auto& shorthand : kShorthands) {
         if (!startsWith(name, shorthand.prefix)) continue;
-        std::string file = "voice\\" + name.substr(shorthand.prefix.size()) + std::string(shorthand.extension);
-        if (!s.hooks.playVoice) scriptError("命令エラー", "unimplemented command: " + name);
+        std::string file = "voice\\" + std::string(name.substr(shorthand.prefix.size())) + std::string(shorthand.extension);
+        if (!s.hooks.playVoice) scriptError("命令エラー", "unimplemented command: " + std::string(name));
         s.hooks.playVoice(s, shorthand.kind, file);
         return true;
     }
     return false;
 }
 
-bool tryUserCommand(EngineState& s, const std::string& name) {
-    if (!s.dispatch.userCommandSet.count(name)) return false;
+bool tryUserCommand(EngineState& s, std::string_view name) {
+    const auto& userCommands = s.dispatch.userCommandSet;
+    if (userCommands.empty() || !userCommands.count(std::string(name))) return false;
     if (s.callStack.depth > kCallStackSize - 1) scriptError("スタックエラー", "defsub文のせいでスタックが溢れました。");
     s.callStack.push(s.script.cursor);
     jumpToLabel(s, name);
@@ -96,16 +125,17 @@ void dispatchCommand(EngineState& s, const std::string& rawName) {
         gameReset(s);
         return;
     }
-    std::string name = rawName;
-    bool builtinOnly = !name.empty() && name[0] == '_';
-    if (builtinOnly) name.erase(0, 1);
+    // A view, not a copy: this runs for every command.
+    std::string_view name = rawName;
+    const bool builtinOnly = !name.empty() && name[0] == '_';
+    if (builtinOnly) name.remove_prefix(1);
     if (!builtinOnly) {
-        if (s.hooks.luaCommand && s.hooks.luaCommand(s, name)) return;
+        if (s.hooks.luaCommand && s.hooks.luaCommand(s, std::string(name))) return;
         if (tryUserCommand(s, name)) return;
     }
     const bool definitionPass = s.dispatch.inDefineBlock;
     if (const BoundCommand* command = builtins().find(name); command && allowedIn(command->group, definitionPass)) {
-        if (!command->run) scriptError("命令エラー", "unimplemented command: " + name);
+        if (!command->run) scriptError("命令エラー", "unimplemented command: " + std::string(name));
         command->run(s);
         return;
     }

@@ -1,5 +1,6 @@
 #include "engine/labels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/engine_state.h"
@@ -14,7 +15,7 @@ std::string lowerCased(std::string_view name) {
 }
 
 int LabelTable::find(std::string_view name) const {
-    auto it = index.find(std::string(name));
+    auto it = index.find(name);
     return it == index.end() ? -1 : labels[it->second].offset;
 }
 
@@ -51,7 +52,8 @@ void buildLabelTable(EngineState& s) {
 }
 
 void jumpToLabel(EngineState& s, std::string_view name) {
-    int offset = s.labels.find(lowerCased(name));
+    const bool hasUpper = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    int offset = hasUpper ? s.labels.find(lowerCased(name)) : s.labels.find(name);
     if (offset < 0)
         scriptError("ラベルエラー", formatMessage("ラベル*%sは存在しません", fromScript(name).c_str()));
     s.script.cursor = offset;

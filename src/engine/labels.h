@@ -2,6 +2,7 @@
 // execution continues after it.  Built once per run cycle; lookups hash.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,7 +20,12 @@ struct Label {
 
 struct LabelTable {
     std::vector<Label> labels;
-    std::unordered_map<std::string, int> index;  // name -> position in labels
+    // Looked up by string_view without making a string: every jump asks here.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> index;  // name -> position in labels
 
     void clear() {
         labels.clear();

@@ -1,5 +1,6 @@
 #include "engine/readers.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "engine/engine_state.h"
@@ -14,9 +15,10 @@ void step(EngineState& s, int n = 1) { s.script.cursor += n; }
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
+// ASCII letters only, as the "C" locale's tolower sees them.
 bool isNameStart(char c) {
-    char lower = asciiLower(c);
-    return (lower >= 'a' && lower <= 'z') || lower == '_';
+    const char lower = static_cast<char>(c | 0x20);
+    return (lower >= 'a' && lower <= 'z') || c == '_';
 }
 bool isNameByte(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 
@@ -101,17 +103,15 @@ std::int32_t readLiteralNumber(EngineState& s) {
     } else if (at(s) == '+') {
         step(s);
     }
-    std::string digits;
-    while (at(s) >= '0' && at(s) <= '9') {
-        digits += at(s);
-        step(s);
-        if (static_cast<int>(digits.size()) > kMaxNumberDigits)
-            scriptError("構文エラー", formatMessage("数字が長すぎます。:%s", digits.c_str()));
-    }
+    const int first = s.script.cursor;
     std::int64_t magnitude = 0;
-    for (char d : digits) {
-        magnitude = magnitude * 10 + (d - '0');
-        if (magnitude > INT32_MAX) magnitude = INT32_MAX;
+    while (at(s) >= '0' && at(s) <= '9') {
+        magnitude = std::min<std::int64_t>(magnitude * 10 + (at(s) - '0'), INT32_MAX);
+        step(s);
+        if (s.script.cursor - first > kMaxNumberDigits) {
+            std::string digits(s.script.buffer.data() + first, static_cast<size_t>(s.script.cursor - first));
+            scriptError("構文エラー", formatMessage("数字が長すぎます。:%s", digits.c_str()));
+        }
     }
     skipBlanks(s);
     return static_cast<std::int32_t>(magnitude * sign);
@@ -155,15 +155,25 @@ char peekAfterBlanks(EngineState& s) {
     return at(s);
 }
 
+// The name's extent is found first and the name made in one piece: this runs
+// for every command the statement loop meets.  The text ends in a NUL, which
+// is no name byte, so the scan stays inside the buffer.
 std::string readCommandName(EngineState& s) {
     skipBlanks(s);
-    std::string name;
-    while (name.empty() ? isNameStart(at(s)) : isNameByte(at(s))) {
-        name += asciiLower(at(s));
-        step(s);
-        if (name.size() > kMaxNameBytes)
-            scriptError("命令エラー", formatMessage("長すぎるトークンです:%s", name.c_str()));
+    ScriptState& script = s.script;
+    if (script.cursor < 0 || script.cursor >= script.capacity()) return std::string();
+    const char* const start = script.buffer.data() + script.cursor;
+    const char* end = start;
+    if (isNameStart(*end)) {
+        const char* const limit = start + kMaxNameBytes + 1;
+        ++end;
+        while (end < limit && isNameByte(*end)) ++end;
     }
+    std::string name(start, end);
+    for (char& c : name) c = asciiLower(c);
+    if (name.size() > kMaxNameBytes)
+        scriptError("命令エラー", formatMessage("長すぎるトークンです:%s", name.c_str()));
+    script.cursor += static_cast<int>(end - start);
     skipBlanks(s);
     return name;
 }

@@ -270,7 +270,7 @@ bool runPass(EngineState& s, Pass& pass) {
 }  // namespace
 
 void takeSavepoint(EngineState& s) {
-    if (s.dispatch.callbacks.count(":savepoint")) {
+    if (!s.dispatch.callbacks.empty() && s.dispatch.callbacks.count(":savepoint")) {
         if (!s.hooks.luaCallback || !s.hooks.luaCallback(s, ":savepoint", std::string()))
             scriptError("エラー", "セーブポイントのコールバック関数でエラーが発生しました。");
     }
