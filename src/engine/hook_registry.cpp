@@ -2,12 +2,14 @@
 #include "engine/hook_registry.h"
 
 #include "engine/control_flow.h"
-#include "engine/control_flow.h"
 #include "engine/engine_state.h"
+#include "graphics/scene_commands.h"
 #include "text/window_display.h"
+#include "text/text_part.h"
 
 void installAllHooks(EngineState& s) {
     installControlFlowHooks(s);
-    installControlFlowHooks(s);
     installWindowHooks(s);
+    installTextHooks(s);
+    installSceneHooks(s);
 }
