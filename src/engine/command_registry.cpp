@@ -1,16 +1,52 @@
 // The one list of every part's command table.  A part adds its list here.
 #include "engine/command_registry.h"
 
+#include "engine/conditions.h"
+#include "engine/control_flow.h"
+#include "engine/traps.h"
+#include "engine/csv_commands.h"
+#include "engine/data_commands.h"
+#include "engine/dialog_commands.h"
+#include "engine/file_commands.h"
+#include "engine/math_commands.h"
 #include "engine/startup_commands.h"
 #include "engine/statement_commands.h"
+#include "engine/string_commands.h"
+#include "engine/system_commands.h"
+#include "engine/tag_commands.h"
+#include "engine/time_commands.h"
 #include "engine/variables.h"
+#include "graphics/effect_commands.h"
 #include "graphics/image_commands.h"
+#include "graphics/scene_commands.h"
+#include "resources/archive_commands.h"
+#include "text/text_part.h"
+#include "text/window_commands.h"
 
 std::vector<CommandList> allCommandLists() {
     return {
         variableCommands(),
+        conditionCommands(),
+        controlFlowCommands(),
+        trapCommands(),
         statementCommands(),
         startupCommands(),
+        dataCommands(),
+        mathCommands(),
+        stringCommands(),
+        tagCommands(),
+        timeCommands(),
+        fileCommands(),
+        csvCommands(),
+        dialogCommands(),
+        systemCommands(),
         imageCommands(),
+        sceneCommands(),
+        effectCommands(),
+        archiveCommands(),
+        textWindowCommands(),
+        textFlowCommands(),
+        messageLogCommands(),
+        windowCommands(),
     };
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "engine/call_stack.h"
+#include "engine/control_flow.h"
+#include "engine/data_command_state.h"
 #include "engine/dispatch_state.h"
 #include "engine/hooks.h"
 #include "engine/labels.h"
@@ -14,9 +16,14 @@
 #include "engine/session_options.h"
 #include "engine/variables.h"
 #include "graphics/image_state.h"
+#include "graphics/scene_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
+#include "text/input_flags.h"
 #include "text/text_flow_state.h"
+#include "text/text_window.h"
+#include "text/message_log.h"
+#include "text/window_state.h"
 
 namespace platform {
 class Platform;
@@ -30,12 +37,19 @@ struct EngineState {
     ScriptState script;
     LabelTable labels;
     CallStack callStack;
+    ControlFlowState controlFlow;
+    InputFlags input;
+    WindowState window;
     VariableStore variables;
     DispatchState dispatch;
     RunState run;
     EngineHooks hooks;
     TextFlowState textFlow;
+    TextWindowState textWindow;
+    MessageLog messageLog;
     ArchiveState archives;
+    DataCommandState data;
     ImageState images;
     SurfaceSet surfaces;
+    SceneState scene;
 };

@@ -3,6 +3,7 @@
 #include "engine/engine_state.h"
 #include "engine/labels.h"
 #include "engine/script_error.h"
+#include "text/text_part.h"
 
 void gameReset(EngineState& s) {
     // The other parts' per-game state, in their fixed order (files, sound,
@@ -10,6 +11,7 @@ void gameReset(EngineState& s) {
     s.data.resetPerGame();      // the open CSV file
     s.archives.resetPerGame();  // the QLA index once, QL2 afresh
     if (s.hooks.resetPerGame) s.hooks.resetPerGame(s);
+    resetTextPerGame(s);  // text window, text flow, log
     s.dispatch.resetPerGame();
     s.controlFlow.resetPerGame();  // trap labels, pending textgosub waits
     s.input.resetPerGame();        // lr_trap_value

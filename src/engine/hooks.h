@@ -4,10 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct EngineState;
+struct ClipRect;
+class Surface;
 
 enum class VoiceShorthand { Wave, DirectSound, Mp3 };
 
@@ -65,4 +69,31 @@ struct EngineHooks {
     std::function<void(EngineState&)> resetPerGame;
     // The destruction path: persistent files are written, sound stops.
     std::function<void(EngineState&)> writePersistent;
+    // The text window's layer (background and glyphs) drawn over TARGET
+    // within RECT: the last layer of the composition (the text window).
+    std::function<void(EngineState&, Surface& target, const ClipRect& rect)> composeTextWindow;
+    // Recomposes RECT of the screen and brings it to the display; without
+    // it the text window lays itself over a copy of the scene.
+    std::function<void(EngineState&, const ClipRect& rect)> recomposeScreen;
+    // The `windowchip` sprites appear or disappear with the text window.
+    std::function<void(EngineState&, bool visible)> windowChipsVisible;
+    // A right click or Escape during a click wait of KIND ('@' or '\\'):
+    // the right-click action; true when the wait is to end.
+    std::function<bool(EngineState&, char kind)> rightClickAction;
+    // The voice channel is playing (auto mode waits for its end).
+    std::function<bool(EngineState&)> voicePlaying;
+    // The window's 30 ms timer: sound, music, CD and movie housekeeping.
+    std::function<void(EngineState&)> windowTimer;
+    // Menu commands owned by other parts (text speed, page mode, sound,
+    // fonts, dialogs): each part adds one handler; true when it took ID.
+    std::vector<std::function<bool(EngineState&, int id)>> menuCommands;
+    // The script's ":close" callback decides whether the window closes;
+    // nothing when the callback failed.
+    std::function<std::optional<bool>(EngineState&)> closeDecision;
+    // Inside a text gosub: true when it was called for a '\' wait (`ispage`).
+    std::function<bool(const EngineState&)> textGosubForPage;
+    // A click stops a voice of the short voice form that ends at a click.
+    std::function<void(EngineState&)> clickStopsVoice;
+    // The "d" key in debug mode.
+    std::function<void(EngineState&)> openDebugFacility;
 };

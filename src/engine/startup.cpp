@@ -25,6 +25,7 @@
 #include "platform/shared_library.h"
 #include "platform/temp_folder.h"
 #include "text/text_flow_state.h"
+#include "text/text_part.h"
 #include "graphics/png_writer.h"
 
 namespace {
@@ -90,6 +91,7 @@ void resetPerRun(EngineState& s) {
     s.archives.resetPerRun();
     s.random.seed(s.options.headless ? s.options.seed : s.platform->now());
     if (s.hooks.resetPerRun) s.hooks.resetPerRun(s);
+    resetTextPerRun(s);
 }
 
 const std::optional<std::string>* gScriptText = nullptr;
@@ -116,7 +118,7 @@ void runCycle(EngineState& s, bool restart) {
     if (s.hooks.readGlobals) s.hooks.readGlobals(s);
     s.run.restartRequested = false;
     buildLabelTable(s);
-    s.textFlow.readBits.assign(static_cast<size_t>(s.script.length) / 8 + 1, 0);
+    s.textFlow.readBits.clear();  // `kidokuskip` makes the read-text record
     if (s.hooks.readReadMarks) s.hooks.readReadMarks(s);
     s.dispatch.inDefineBlock = true;
     executeLines(s, true);

@@ -119,6 +119,13 @@ bool parseStep(const std::vector<std::string>& words, InputStep& step, std::stri
         return n && (step.amount = *n, true);
     }
     if (verb == "close") return step.kind = K::Close, p.argCount(0, 0);
+    if (verb == "focus") {
+        step.kind = K::Focus;
+        if (!p.argCount(1, 1)) return false;
+        if (words[1] != "on" && words[1] != "off") return error = "focus must be on or off", false;
+        step.amount = words[1] == "on";
+        return true;
+    }
     if (verb == "answer") {
         step.kind = K::Answer;
         if (!p.argCount(1, 1)) return false;

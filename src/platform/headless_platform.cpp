@@ -55,23 +55,33 @@ public:
         for (;;) {
             if (auto event = takePendingEvent()) return event;
             deferDialogSteps();
-            if (steps_.empty()) return endOfSteps(wait);
-            const InputStep& step = steps_.front();
-            if (!step.afterMs) {
-                if (wait.inputKind.empty()) return waitUntilDeadline(wait);
+            const InputStep* head = steps_.empty() ? nullptr : &steps_.front();
+            if (head && !head->afterMs && !wait.inputKind.empty()) {
                 deliverHead();
                 continue;
             }
-            std::uint32_t due = lastDelivery_ + *step.afterMs;
-            if (reached(due)) {
+            // The next moment something happens: a held key is let go, or a
+            // step with `after` falls due.
+            std::optional<std::uint32_t> stepDue;
+            if (head && head->afterMs) stepDue = lastDelivery_ + *head->afterMs;
+            std::optional<std::uint32_t> due = earliest(stepDue, nextDelayedDue());
+            if (!due) return head ? waitUntilDeadline(wait) : endOfSteps(wait);
+            if (stepDue && reached(*stepDue)) {
                 deliverHead();
                 continue;
             }
             if (!wait.block) return std::nullopt;
-            if (wait.deadline && !before(due, *wait.deadline)) return waitUntilDeadline(wait);
+            if (wait.deadline && !before(*due, *wait.deadline)) return waitUntilDeadline(wait);
             if (!wait.deadline && wait.inputKind.empty()) return std::nullopt;
-            clock_ = due;
+            clock_ = *due;
         }
+    }
+
+    // The strip, full screen and the pointer picture change nothing that a
+    // headless run can see; the questions are message boxes.
+    void warpPointer(int x, int y) override {
+        mouseX_ = x;
+        mouseY_ = y;
     }
 
     MessageBoxAnswer messageBox(std::string_view caption, std::string_view text,
@@ -134,15 +144,32 @@ private:
         return waitUntilDeadline(wait);
     }
 
+    static std::optional<std::uint32_t> earliest(std::optional<std::uint32_t> a, std::optional<std::uint32_t> b) {
+        if (!a) return b;
+        if (!b) return a;
+        return before(*a, *b) ? a : b;
+    }
+
+    // Events with a time of their own (the release of a held key) wait in
+    // their own list, so that steps delivered meanwhile are not held up
+    // behind them.
     std::optional<InputEvent> takePendingEvent() {
-        while (!pending_.empty()) {
-            auto& [due, event] = pending_.front();
-            if (due && !reached(*due)) return std::nullopt;
-            InputEvent e = event;
-            pending_.pop_front();
+        for (auto it = delayed_.begin(); it != delayed_.end(); ++it) {
+            if (!reached(it->first)) continue;
+            InputEvent e = it->second;
+            delayed_.erase(it);
             return e;
         }
-        return std::nullopt;
+        if (pending_.empty()) return std::nullopt;
+        InputEvent e = pending_.front();
+        pending_.pop_front();
+        return e;
+    }
+
+    std::optional<std::uint32_t> nextDelayedDue() const {
+        std::optional<std::uint32_t> due;
+        for (const auto& entry : delayed_) due = earliest(due, entry.first);
+        return due;
     }
 
     // Answers and typed texts belong to the next box or dialog, whenever it comes.
@@ -189,7 +216,8 @@ private:
     }
 
     void push(InputEvent event, std::optional<std::uint32_t> due = std::nullopt) {
-        pending_.emplace_back(due, event);
+        if (due) delayed_.emplace_back(*due, event);
+        else pending_.push_back(event);
     }
 
     void pushMouse(const InputStep& step, MouseButton button) {
@@ -250,6 +278,11 @@ private:
                 push(e);
                 break;
             case K::Close: push({InputEvent::Type::Close}); break;
+            case K::Focus:
+                e.type = InputEvent::Type::Focus;
+                e.focused = step.amount != 0;
+                push(e);
+                break;
             case K::Shot: writeShot(step.text); break;
             case K::Answer: answers_.push_back(step.answer); break;
             case K::Type: typedTexts_.push_back(step.text); break;
@@ -273,7 +306,8 @@ private:
     std::uint32_t clock_;
     std::uint32_t lastDelivery_;
     std::deque<InputStep> steps_;
-    std::deque<std::pair<std::optional<std::uint32_t>, InputEvent>> pending_;
+    std::deque<InputEvent> pending_;
+    std::vector<std::pair<std::uint32_t, InputEvent>> delayed_;
     std::deque<MessageBoxAnswer> answers_;
     std::deque<std::string> typedTexts_;
     int width_ = 640, height_ = 480;

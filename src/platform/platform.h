@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -28,13 +29,37 @@ std::string_view keyName(Key key);
 enum class MouseButton : std::uint8_t { Left, Right };
 
 struct InputEvent {
-    enum class Type : std::uint8_t { MouseMove, MouseDown, MouseUp, Wheel, KeyDown, KeyUp, Menu, Close };
+    // Char is made by the engine from a key press (the platforms never send
+    // it); Focus tells that the window came to the front or left it.
+    enum class Type : std::uint8_t { MouseMove, MouseDown, MouseUp, Wheel, KeyDown, KeyUp, Menu, Close, Char, Focus };
     Type type = Type::MouseMove;
     int x = 0, y = 0;  // screen pixels, for mouse events
     MouseButton button = MouseButton::Left;
-    int wheel = 0;  // positive: away from the user
+    int wheel = 0;  // notches, positive: away from the user
     Key key = Key::None;
     int menuId = 0;
+    int character = 0;     // Char
+    bool focused = true;   // Focus
+};
+
+// The window's menu strip, drawn by the platform: top-level menus holding
+// items; an item with items of its own is a submenu.  LABEL is UTF-8;
+// PLAINLABEL is what a plain ASCII font can show until real glyphs exist.
+struct MenuEntry {
+    std::string label;
+    std::string plainLabel;
+    int id = 0;  // the menu command sent when chosen (a menu with items sends none)
+    bool checked = false;
+    std::vector<MenuEntry> items;
+};
+
+enum class PointerShape : std::uint8_t { Arrow, Hidden, Custom };
+
+// A pointer picture: rows top-down of 0xAARRGGBB pixels.
+struct PointerImage {
+    int width = 0, height = 0;
+    int hotX = 0, hotY = 0;
+    std::vector<std::uint32_t> pixels;
 };
 
 enum class MessageBoxButtons : std::uint8_t { Ok, OkCancel, YesNo };
@@ -73,6 +98,26 @@ public:
     virtual void present(const FrameView& frame) = 0;
 
     virtual std::optional<InputEvent> nextEvent(const WaitRequest& wait) = 0;
+
+    // The window around the screen.  Full screen is the desktop's own full
+    // screen (the display mode never changes); the menu strip then shows
+    // only while setMenuBarVisible says so.  A platform without a window of
+    // its own leaves them as they are.
+    virtual void setMenuBar(const std::vector<MenuEntry>&) {}
+    virtual void setMenuBarVisible(bool) {}
+    // Opens the first menu for the keyboard (F10, or Alt pressed alone).
+    virtual void openMenuBar() {}
+    virtual void setFullScreen(bool) {}
+    virtual void minimizeWindow() {}
+    // Moves the pointer to screen pixel X, Y.
+    virtual void warpPointer(int, int) {}
+    virtual void setPointer(PointerShape) {}
+    virtual void setCustomPointer(const PointerImage&) {}
+    // A Yes/No question drawn inside the window (the quit and reset
+    // questions), so that it stays on top in full screen.
+    virtual MessageBoxAnswer askInWindow(std::string_view caption, std::string_view text) {
+        return messageBox(caption, text, MessageBoxButtons::YesNo);
+    }
 
     // TEXT and CAPTION are UTF-8.  WHERE names the script position for a
     // stalled headless run.

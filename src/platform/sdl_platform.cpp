@@ -1,13 +1,23 @@
 // The SDL platform: a real window that shows the game screen scaled to the
-// window's size, keeping its aspect ratio, and the real clock.
+// window's size (aspect ratio kept, black bars, sharp at whole multiples),
+// the menu strip above it, the in-window questions, game controllers, and
+// the real clock.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
+#include <deque>
+#include <map>
 
+#include "platform/menu_strip.h"
+#include "platform/plain_font.h"
 #include "platform/platform.h"
+#include "platform/screen_layout.h"
 
 namespace platform {
 namespace {
+
+constexpr int kStripPoints = 20;  // the strip's height in window points
 
 Key keyFromSdl(SDL_Keycode code) {
     switch (code) {
@@ -35,16 +45,47 @@ Key keyFromSdl(SDL_Keycode code) {
     return Key::None;
 }
 
+// The usual controller mapping: south clicks, east right-clicks, Start opens
+// the right-click menu, the d-pad moves like the arrow keys, the shoulder
+// buttons page through the log.
+struct PadAction {
+    enum class Kind { None, Mouse, Key } kind = Kind::None;
+    MouseButton button = MouseButton::Left;
+    Key key = Key::None;
+};
+
+PadAction padAction(Uint8 button) {
+    using K = PadAction::Kind;
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return {K::Mouse, MouseButton::Left};
+        case SDL_CONTROLLER_BUTTON_B:
+        case SDL_CONTROLLER_BUTTON_START: return {K::Mouse, MouseButton::Right};
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return {K::Key, MouseButton::Left, Key::Up};
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return {K::Key, MouseButton::Left, Key::Down};
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return {K::Key, MouseButton::Left, Key::Left};
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return {K::Key, MouseButton::Left, Key::Right};
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return {K::Key, MouseButton::Left, Key::PageUp};
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return {K::Key, MouseButton::Left, Key::PageDown};
+        default: return {};
+    }
+}
+
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform() {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
             std::fprintf(stderr, "quillorn: SDL: %s\n", SDL_GetError());
     }
     ~SdlPlatform() override {
+        for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+        if (customCursor_) SDL_FreeCursor(customCursor_);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        if (window_) {
+            // Leave full screen before the window goes, so the desktop is as it was.
+            SDL_SetWindowFullscreen(window_, 0);
+            SDL_DestroyWindow(window_);
+        }
         SDL_Quit();
     }
 
@@ -62,7 +103,7 @@ public:
         width_ = width;
         height_ = height;
         window_ = SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                   height + stripPoints(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             std::fprintf(stderr, "quillorn: cannot open a window: %s\n", SDL_GetError());
             return;
@@ -72,10 +113,11 @@ public:
     }
 
     void resizeScreen(int width, int height) override {
+        const bool changed = width != width_ || height != height_;
         width_ = width;
         height_ = height;
-        if (window_) SDL_SetWindowSize(window_, width, height);
-        makeTexture();
+        if (window_ && changed && !fullScreen_) fitWindow();
+        if (changed || !texture_) makeTexture();
     }
 
     void setTitle(std::string_view title) override {
@@ -87,14 +129,16 @@ public:
         // The frame is bottom-up: hand SDL the last row with a negative pitch.
         const std::uint8_t* lastRow = frame.pixels + static_cast<size_t>(frame.stride) * (frame.height - 1);
         SDL_UpdateTexture(texture_, nullptr, lastRow, -frame.stride);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        render();
     }
 
     std::optional<InputEvent> nextEvent(const WaitRequest& wait) override {
         for (;;) {
+            if (!synthetic_.empty()) {
+                InputEvent e = synthetic_.front();
+                synthetic_.pop_front();
+                return e;
+            }
             SDL_Event event;
             bool got;
             if (!wait.block) {
@@ -113,8 +157,71 @@ public:
                 continue;
             }
             if (auto e = translate(event)) return e;
-            if (!wait.block) continue;
         }
+    }
+
+    void setMenuBar(const std::vector<MenuEntry>& menus) override {
+        strip_.setMenus(menus);
+        render();
+    }
+
+    void setMenuBarVisible(bool visible) override {
+        if (visible == stripVisible_) return;
+        stripVisible_ = visible;
+        if (!visible) strip_.close();
+        if (!fullScreen_ && window_) fitWindow();
+        render();
+    }
+
+    void openMenuBar() override {
+        if (!stripVisible_) return;
+        strip_.openFirst();
+        render();
+    }
+
+    void setFullScreen(bool on) override {
+        if (!window_ || on == fullScreen_) return;
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+        fullScreen_ = on;
+        strip_.close();
+        if (!on) {
+            fitWindow();
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+        render();
+    }
+
+    void minimizeWindow() override {
+        if (window_) SDL_MinimizeWindow(window_);
+    }
+
+    void warpPointer(int x, int y) override {
+        if (!window_) return;
+        const ScreenPoint out = screenToOutput(placement(), width_, height_, x, y);
+        const double ratio = pixelRatio();
+        SDL_WarpMouseInWindow(window_, static_cast<int>(out.x / ratio), static_cast<int>(out.y / ratio));
+        pointerX_ = x;
+        pointerY_ = y;
+    }
+
+    void setPointer(PointerShape shape) override {
+        SDL_ShowCursor(shape == PointerShape::Hidden ? SDL_DISABLE : SDL_ENABLE);
+        if (shape == PointerShape::Custom && customCursor_) SDL_SetCursor(customCursor_);
+        if (shape == PointerShape::Arrow) SDL_SetCursor(SDL_GetDefaultCursor());
+    }
+
+    void setCustomPointer(const PointerImage& image) override {
+        if (image.width <= 0 || image.height <= 0) return;
+        std::vector<std::uint32_t> pixels = image.pixels;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), image.width, image.height, 32,
+                                                                  image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return;
+        SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.hotX, image.hotY);
+        SDL_FreeSurface(surface);
+        if (!cursor) return;
+        if (customCursor_) SDL_FreeCursor(customCursor_);
+        customCursor_ = cursor;
+        SDL_SetCursor(customCursor_);
     }
 
     MessageBoxAnswer messageBox(std::string_view caption, std::string_view text, MessageBoxButtons buttons) override {
@@ -150,49 +257,290 @@ public:
         return std::string(initial);
     }
 
+    MessageBoxAnswer askInWindow(std::string_view caption, std::string_view text) override {
+        if (!renderer_) return messageBox(caption, text, MessageBoxButtons::YesNo);
+        question_.emplace();
+        question_->caption = caption;
+        question_->text = text;
+        std::optional<MessageBoxAnswer> answer;
+        while (!answer) {
+            render();
+            SDL_Event event;
+            if (!SDL_WaitEventTimeout(&event, 100)) continue;
+            answer = answerFrom(event);
+        }
+        question_.reset();
+        render();
+        return *answer;
+    }
+
 private:
+    struct Question {
+        std::string caption, text;
+        bool yesSelected = true;
+        StripRect box, yes, no;
+    };
+
+    int stripPoints() const { return stripVisible_ && !fullScreen_ ? kStripPoints : 0; }
+
+    // Output pixels per window point (2 on many high-DPI displays).
+    double pixelRatio() const {
+        int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
+        SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+        if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0 || windowWidth <= 0)
+            return 1.0;
+        return static_cast<double>(outputWidth) / windowWidth;
+    }
+
+    int stripPixels() const { return static_cast<int>(std::lround(kStripPoints * pixelRatio())); }
+
+    // The strip pushes the screen down in window mode; in full screen it is
+    // laid over the top of the picture when shown.
+    ScreenPlacement placement() const {
+        int outputWidth = width_, outputHeight = height_;
+        if (renderer_) SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+        const int margin = stripVisible_ && !fullScreen_ ? stripPixels() : 0;
+        return placeScreen(outputWidth, outputHeight, margin, width_, height_);
+    }
+
+    void fitWindow() { SDL_SetWindowSize(window_, width_, height_ + stripPoints()); }
+
     void makeTexture() {
         if (!renderer_) return;
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-        SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    }
+
+    void fillRect(const StripRect& r, std::uint32_t rgb) {
+        SDL_SetRenderDrawColor(renderer_, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
+        SDL_Rect rect{r.x, r.y, r.width, r.height};
+        SDL_RenderFillRect(renderer_, &rect);
+    }
+
+    void drawText(std::string_view text, int x, int y, int scale, std::uint32_t rgb) {
+        drawPlainText(text, x, y, scale, [&](int px, int py, int size) { fillRect({px, py, size, size}, rgb); });
+    }
+
+    StripPainter painter() {
+        return {[this](const StripRect& r, std::uint32_t rgb) { fillRect(r, rgb); },
+                [this](std::string_view t, int x, int y, int scale, std::uint32_t rgb) { drawText(t, x, y, scale, rgb); }};
+    }
+
+    void render() {
+        if (!renderer_ || !texture_) return;
+        int outputWidth = 0, outputHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+        const int strip = stripPixels();
+        // The titles should all fit: a narrow window gets the font at its smallest.
+        int scale = std::max(1, strip / 10);
+        strip_.setMetrics(strip, scale);
+        while (scale > 1 && strip_.titleRect(strip_.menuCount()).x > outputWidth) strip_.setMetrics(strip, --scale);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        const ScreenPlacement p = placement();
+        // Whole multiples stay sharp; other sizes are smoothed.
+        SDL_SetTextureScaleMode(texture_, p.wholeMultiple ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_Rect dest{p.x, p.y, p.width, p.height};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        if (stripVisible_) strip_.paint(painter(), outputWidth);
+        if (question_) paintQuestion(outputWidth, outputHeight);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void paintQuestion(int outputWidth, int outputHeight) {
+        Question& q = *question_;
+        const int scale = std::max(1, stripPixels() / 10);
+        const int line = 12 * scale;
+        const int textWidth = std::max(plainTextWidth(q.text, scale), plainTextWidth(q.caption, scale));
+        const int width = std::max(textWidth + 24 * scale, 140 * scale);
+        const int height = 5 * line;
+        q.box = {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+        fillRect({q.box.x - scale, q.box.y - scale, width + 2 * scale, height + 2 * scale}, 0x404040);
+        fillRect(q.box, 0xF0F0F0);
+        fillRect({q.box.x, q.box.y, width, line + 2 * scale}, 0x3366CC);
+        drawText(q.caption, q.box.x + 6 * scale, q.box.y + 3 * scale, scale, 0xFFFFFF);
+        drawText(q.text, q.box.x + 12 * scale, q.box.y + line * 2, scale, 0x000000);
+        const int buttonWidth = 40 * scale;
+        const int buttonY = q.box.y + height - line - 6 * scale;
+        q.yes = {q.box.x + width / 2 - buttonWidth - 6 * scale, buttonY, buttonWidth, line};
+        q.no = {q.box.x + width / 2 + 6 * scale, buttonY, buttonWidth, line};
+        for (bool yes : {true, false}) {
+            const StripRect& r = yes ? q.yes : q.no;
+            const bool lit = yes == q.yesSelected;
+            fillRect(r, lit ? 0x3366CC : 0xD0D0D0);
+            const std::string_view label = yes ? "Yes" : "No";
+            drawText(label, r.x + (r.width - plainTextWidth(label, scale)) / 2, r.y + 2 * scale, scale,
+                     lit ? 0xFFFFFF : 0x000000);
+        }
+    }
+
+    std::optional<MessageBoxAnswer> answerFrom(const SDL_Event& event) {
+        Question& q = *question_;
+        const double ratio = pixelRatio();
+        switch (event.type) {
+            case SDL_QUIT: return MessageBoxAnswer::No;
+            case SDL_KEYDOWN:
+                switch (event.key.keysym.sym) {
+                    case SDLK_y: return MessageBoxAnswer::Yes;
+                    case SDLK_n: case SDLK_ESCAPE: return MessageBoxAnswer::No;
+                    case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_SPACE:
+                        return q.yesSelected ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
+                    case SDLK_LEFT: case SDLK_RIGHT: case SDLK_TAB: q.yesSelected = !q.yesSelected; break;
+                    default: break;
+                }
+                return std::nullopt;
+            case SDL_MOUSEBUTTONUP: {
+                const int x = static_cast<int>(event.button.x * ratio), y = static_cast<int>(event.button.y * ratio);
+                if (q.yes.contains(x, y)) return MessageBoxAnswer::Yes;
+                if (q.no.contains(x, y)) return MessageBoxAnswer::No;
+                return std::nullopt;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A)
+                    return q.yesSelected ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
+                if (event.cbutton.button == SDL_CONTROLLER_BUTTON_B) return MessageBoxAnswer::No;
+                if (event.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT ||
+                    event.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT)
+                    q.yesSelected = !q.yesSelected;
+                return std::nullopt;
+            default: return std::nullopt;
+        }
+    }
+
+    InputEvent mouseEvent(InputEvent::Type type, int windowX, int windowY) {
+        const double ratio = pixelRatio();
+        const ScreenPoint p = outputToScreen(placement(), width_, height_, static_cast<int>(windowX * ratio),
+                                             static_cast<int>(windowY * ratio));
+        pointerX_ = p.x;
+        pointerY_ = p.y;
+        InputEvent e;
+        e.type = type;
+        e.x = p.x;
+        e.y = p.y;
+        return e;
+    }
+
+    // Pointer input that belongs to the strip goes to it and no further.
+    bool stripTakes(const SDL_Event& event) {
+        if (!stripVisible_) return false;
+        const double ratio = pixelRatio();
+        const bool motion = event.type == SDL_MOUSEMOTION;
+        const int x = static_cast<int>((motion ? event.motion.x : event.button.x) * ratio);
+        const int y = static_cast<int>((motion ? event.motion.y : event.button.y) * ratio);
+        MenuStrip::Outcome outcome;
+        if (motion) outcome = strip_.pointerMoved(x, y);
+        else if (event.type == SDL_MOUSEBUTTONDOWN) outcome = strip_.pointerPressed(x, y);
+        else outcome = strip_.pointerReleased(x, y);
+        if (!outcome.taken) return false;
+        sendCommand(outcome);
+        render();
+        return true;
+    }
+
+    void sendCommand(const MenuStrip::Outcome& outcome) {
+        if (!outcome.chosen) return;
+        InputEvent e;
+        e.type = InputEvent::Type::Menu;
+        e.menuId = outcome.command;
+        synthetic_.push_back(e);
     }
 
     std::optional<InputEvent> translate(const SDL_Event& event) {
         InputEvent e;
         switch (event.type) {
             case SDL_QUIT: e.type = InputEvent::Type::Close; return e;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                    event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    e.type = InputEvent::Type::Focus;
+                    e.focused = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                    return e;
+                }
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    render();
+                return std::nullopt;
             case SDL_MOUSEMOTION:
-                e.type = InputEvent::Type::MouseMove;
-                e.x = event.motion.x;
-                e.y = event.motion.y;
-                return e;
+                if (stripTakes(event)) return std::nullopt;
+                return mouseEvent(InputEvent::Type::MouseMove, event.motion.x, event.motion.y);
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEBUTTONUP: {
                 if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT) return std::nullopt;
-                e.type = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
+                if (stripTakes(event)) return std::nullopt;
+                e = mouseEvent(event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp,
+                               event.button.x, event.button.y);
                 e.button = event.button.button == SDL_BUTTON_LEFT ? MouseButton::Left : MouseButton::Right;
-                e.x = event.button.x;
-                e.y = event.button.y;
                 return e;
+            }
             case SDL_MOUSEWHEEL:
                 e.type = InputEvent::Type::Wheel;
-                e.wheel = event.wheel.y;
+                e.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+                e.x = pointerX_;
+                e.y = pointerY_;
                 return e;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 e.type = event.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
                 e.key = keyFromSdl(event.key.keysym.sym);
                 if (e.key == Key::None) return std::nullopt;
+                if (strip_.isOpen()) {
+                    if (e.type == InputEvent::Type::KeyDown) sendCommand(strip_.key(e.key));
+                    render();
+                    return std::nullopt;
+                }
                 return e;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which))
+                    pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+                return std::nullopt;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (auto it = pads_.find(event.cdevice.which); it != pads_.end()) {
+                    SDL_GameControllerClose(it->second);
+                    pads_.erase(it);
+                }
+                return std::nullopt;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: return padEvent(event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
             default: return std::nullopt;
         }
+    }
+
+    std::optional<InputEvent> padEvent(Uint8 button, bool pressed) {
+        const PadAction action = padAction(button);
+        InputEvent e;
+        e.x = pointerX_;
+        e.y = pointerY_;
+        if (strip_.isOpen() && action.kind == PadAction::Kind::Key) {
+            if (pressed) sendCommand(strip_.key(action.key));
+            render();
+            return std::nullopt;
+        }
+        switch (action.kind) {
+            case PadAction::Kind::None: return std::nullopt;
+            case PadAction::Kind::Mouse:
+                e.type = pressed ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
+                e.button = action.button;
+                return e;
+            case PadAction::Kind::Key:
+                e.type = pressed ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+                e.key = action.key;
+                return e;
+        }
+        return std::nullopt;
     }
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_Cursor* customCursor_ = nullptr;
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    std::deque<InputEvent> synthetic_;
+    MenuStrip strip_;
+    std::optional<Question> question_;
+    bool stripVisible_ = true;
+    bool fullScreen_ = false;
     int width_ = 640, height_ = 480;
+    int pointerX_ = 0, pointerY_ = 0;
 };
 
 }  // namespace

@@ -1,13 +1,19 @@
 // Every wait of the program goes through here: messages are handled one at a
 // time (the window's input handling sets the input flags), the idle step runs
 // between them, and a wait returns early when a quit, reset or load request
-// has been posted.
+// has been posted.  The 30 ms window timer ticks inside the same pumps.
+//
+// Messages go from the platform into the window's own queue first, so that
+// waits and traps can drop pending clicks and characters, and so that key
+// queries see the newest state of the devices.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
+
+#include "platform/platform.h"
 
 struct EngineState;
 
@@ -27,3 +33,29 @@ bool waitUntil(EngineState& s, std::uint32_t deadline);
 // "button", "select", "menu").
 bool waitForInput(EngineState& s, std::string_view kind, const std::function<bool()>& done,
                   std::optional<std::uint32_t> deadline = std::nullopt);
+
+// Takes one message (waiting until DEADLINE when none is there yet), hands
+// it to the window procedure and gives it back, so that a wait can look at
+// what it was; nothing when none came.
+std::optional<platform::InputEvent> handleNextMessage(EngineState& s, std::optional<std::uint32_t> deadline);
+
+// Takes what the devices have reported into the queue without handling it.
+void pollDevices(EngineState& s);
+
+// Handles one message if one is waiting; false when none was.
+bool handleOneMessage(EngineState& s);
+// Handles one message; with none waiting, sleeps 5 ms and returns false.
+bool pumpOne(EngineState& s);
+// Sleeps 2 ms, then handles one message if one is waiting.
+bool pumpOneAfterSleep(EngineState& s);
+
+// Drops the pending left-button-up and character messages (and the
+// right-button-ups when asked), as every wait does when it starts.
+void flushInput(EngineState& s, bool rightButtonToo = false);
+
+// Puts a message behind those already waiting.
+void postMessage(EngineState& s, const platform::InputEvent& event);
+
+// The 30 ms window timer; its first tick comes at FIRSTTICK.
+void startWindowTimer(EngineState& s, std::uint32_t firstTick);
+void stopWindowTimer(EngineState& s);

@@ -2,6 +2,16 @@
 
 #include "engine/engine_state.h"
 #include "platform/platform.h"
+#include "text/event_loop.h"
+#include "text/window_menu.h"
+
+namespace {
+
+// After the definition block the window shows and, half a second later,
+// its 30 ms timer starts; a new run cycle finds it running.
+constexpr std::uint32_t kTimerDelay = 500 + 30;
+
+}  // namespace
 
 void presentDisplay(EngineState& s) {
     const DibImage& image = s.surfaces.display.image;
@@ -12,6 +22,18 @@ void presentDisplay(EngineState& s) {
 void installWindowHooks(EngineState& s) {
     s.hooks.createScreen = [](EngineState& state) {
         state.surfaces.createAtScreenSize(state.script.screenWidth, state.script.screenHeight);
+        if (state.window.menus.empty()) {
+            state.window.menus = defaultWindowMenu();
+            refreshMenuBar(state);
+        }
     };
-    s.hooks.afterDefinitionBlock = [](EngineState& state) { presentDisplay(state); };
+    s.hooks.afterDefinitionBlock = [](EngineState& state) {
+        presentDisplay(state);
+        if (!state.window.timerRunning) startWindowTimer(state, state.platform->now() + kTimerDelay);
+    };
+    // Other parts may have installed per-run defaults already: run those first.
+    s.hooks.resetPerRun = [previous = std::move(s.hooks.resetPerRun)](EngineState& state) {
+        if (previous) previous(state);
+        state.window.resetPerRun();
+    };
 }

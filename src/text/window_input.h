@@ -1,5 +1,5 @@
-// The window's handling of one input message: it sets the input flags that
-// waits and traps read.
+// The window procedure: what each message does to the window's state and to
+// the input flags that waits and traps read.
 #pragma once
 
 #include "platform/platform.h"

@@ -1,0 +1,43 @@
+#include "text/window_close.h"
+
+#include "engine/engine_state.h"
+#include "engine/run_state.h"
+#include "engine/script_error.h"
+#include "engine/startup.h"
+#include "platform/event_log.h"
+#include "text/event_loop.h"
+
+namespace {
+
+constexpr std::uint32_t kTimerRestart = 30;
+
+bool closeWanted(EngineState& s) {
+    if (s.dispatch.callbacks.count(":close") && s.hooks.closeDecision) {
+        std::optional<bool> decision = s.hooks.closeDecision(s);
+        if (!decision) scriptError("エラー", "ウィンドウを閉じるときのコールバック関数でエラーが出ました。");
+        return *decision;
+    }
+    const WindowState& w = s.window;
+    return s.platform->askInWindow(w.quitCaption, w.quitQuestion) == platform::MessageBoxAnswer::Yes;
+}
+
+}  // namespace
+
+void handleCloseRequest(EngineState& s) {
+    // The timer stays quiet while the question is open.
+    stopWindowTimer(s);
+    const bool close = closeWanted(s);
+    platform::logEvent("close", {{"outcome", close ? "quit" : "stay"}});
+    if (!close) {
+        startWindowTimer(s, s.platform->now() + kTimerRestart);
+        return;
+    }
+    s.textFlow.skipMode = false;
+    s.textFlow.autoMode = false;
+    s.textFlow.autoClick = false;
+    // The window goes: its destruction path (the end callback, the
+    // persistent files, the sound) runs where the program ends.
+    s.dispatch.quitRequested = true;
+    s.run.ended = true;
+    throw ProgramEnd{kExitOk};
+}
