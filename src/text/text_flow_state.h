@@ -1,10 +1,30 @@
-// What the statement loop shares with the text flow: the text window's
-// position and size in characters, the deferred new page, the read-text
-// record and skip mode.
+// The text flow's state: where the next character goes, the speeds, the
+// click waits and their cursors, skip and auto modes, the read-text record
+// and the text buttons of the page.  The statement loop and the control flow
+// read and reset the first members.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "graphics/surface.h"
+
+struct ClickCursor {
+    std::string tag;
+    bool relative = true;  // placed at the next cell, else at (dx, dy) of the screen
+    int dx = 0, dy = 0;
+    Surface image;
+    bool loaded = false;
+};
+
+struct TextButton {
+    int number = 0;
+    int left = 0, top = 0, right = 0;  // right: the last pixel of the last cell
+    std::string text;
+    std::string extra;  // `textexbtn`
+};
 
 struct TextFlowState {
     int column = 0;
@@ -14,7 +34,30 @@ struct TextFlowState {
     int clickStrLines = 0;
     bool deferredNewPage = false;  // `texec2`
     bool skipMode = false;
-    std::vector<std::uint8_t> readBits;  // one bit per script byte
+    std::vector<std::uint8_t> readBits;  // one bit per script byte; empty: no record
+
+    // Per game.
+    int speedIndex = 1;
+    bool instantPage = false;
+    bool autoMode = false;
+    bool autoClick = false;
+    int autoClickTime = 0;
+    int lastTextCharacters = 0;  // of the last text, for a per-character auto time
+    std::array<ClickCursor, 2> cursors;
+    std::vector<TextButton> textButtons;
+    int nextTextButton = -2000;  // -2000: textButtonStart is used
+    int textButtonStart = 1;
+
+    // Per run: settings of the definition block.
+    std::array<int, 3> speedTable{40, 10, 0};
+    bool speedFromMenuDialog = false;
+    bool clickSkipsPage = false;
+    std::string clickStr;
+    std::array<std::string, 2> clickVoices;
+    int autoModeTime = 1000;
+    int textSpeedMin = 0, textSpeedMax = 100;
+    int autoModeMin = 0, autoModeMax = 0;
+    bool kanadeMode = false;
 
     bool isRead(int offset) const {
         size_t byte = static_cast<size_t>(offset) / 8;
@@ -24,4 +67,10 @@ struct TextFlowState {
         size_t byte = static_cast<size_t>(offset) / 8;
         if (byte < readBits.size()) readBits[byte] |= static_cast<std::uint8_t>(1u << (offset % 8));
     }
+
+    void resetPerGame();
+    void resetPerRun();
 };
+
+// The speed in ms per character that a text speed setting means (-1: the menu's).
+int effectiveTextSpeed(const TextFlowState& flow, int textSpeed);

@@ -235,7 +235,7 @@ TEST_F(ImageTag, TextImagesCheckTheirColoursBeforeRendering) {
     ScriptErrorRaised e = loadError(":s/20,20,0;ABC");
     EXPECT_EQ(e.caption, "エラー");
     EXPECT_EQ(e.message, "画像タグ:sの次は色指定#rrggbbです。");
-    e = loadError(":s/20,20,0;#ffffff#ffff00ABC");  // fonts are not built yet
+    load(":s/20,20,0;#ffffff#ffff00ABC");
     EXPECT_EQ(surface.cellCount, 2);
     EXPECT_EQ(surface.transMode, kTransAlphaMask);
     EXPECT_EQ(surface.isTextImage, 1);

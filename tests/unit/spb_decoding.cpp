@@ -10,7 +10,7 @@ namespace {
 
 class Bits {
 public:
-    Bits& put(unsigned value, int count) {
+    Bits& put(std::uint64_t value, int count) {
         for (int i = count - 1; i >= 0; --i) {
             if (used_ % 8 == 0) bytes_.push_back(0);
             if ((value >> i) & 1) bytes_.back() |= static_cast<std::uint8_t>(0x80 >> (used_ % 8));

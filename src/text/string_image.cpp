@@ -1,0 +1,144 @@
+#include "text/string_image.h"
+
+#include <algorithm>
+
+#include "engine/engine_state.h"
+#include "graphics/blend.h"
+#include "graphics/text_image.h"
+#include "platform/text_encoding.h"
+#include "text/glyph_renderer.h"
+
+namespace {
+
+constexpr std::int64_t kMaxTextImageSide = 16384;
+
+struct Columns {
+    int left, right;  // inclusive
+};
+
+void darken(std::uint8_t* p, int a) {
+    for (int k = 0; k < 3; ++k) p[k] = multiplyDiv255(p[k], 255 - a);
+}
+
+bool inside(const DibImage& image, const Columns& columns, int x, int y) {
+    return x >= columns.left && x <= columns.right && y >= 0 && y < image.height;
+}
+
+// The blend of the text window's glyphs, into any 24-bit Surface.
+void blendSmooth(DibImage& image, const Columns& columns, const GlyphCoverage& cell, int x0,
+                 const std::uint8_t colour[3], const StringImageStyle& style) {
+    if (style.shadow && style.shadowOffsetSet)
+        for (int i = 0; i < cell.height; ++i)
+            for (int j = 0; j < cell.width; ++j) {
+                const int x = x0 + j + style.shadowDX, y = i + style.shadowDY;
+                if (cell.at(j, i) && inside(image, columns, x, y)) darken(image.row(y) + 3 * x, cell.at(j, i));
+            }
+    for (int i = 0; i < cell.height && i < image.height; ++i)
+        for (int j = 0; j < cell.width; ++j) {
+            const int x = x0 + j, a = cell.at(j, i);
+            if (a == 0 || !inside(image, columns, x, i)) continue;
+            std::uint8_t* p = image.row(i) + 3 * x;
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<std::uint8_t>(
+                    std::min(255, multiplyDiv255(p[k], 255 - a) + multiplyDiv255(colour[k], a)));
+            if (style.shadow && !style.shadowOffsetSet && inside(image, columns, x + 1, i)) darken(p + 3, a);
+        }
+}
+
+void paintPlain(DibImage& image, const Columns& columns, const GlyphCoverage& glyph, int x0, int y0,
+                const std::uint8_t colour[3]) {
+    for (int i = 0; i < glyph.height; ++i)
+        for (int j = 0; j < glyph.width; ++j) {
+            const int x = x0 + j, y = y0 + i;
+            if (glyph.at(j, i) == 0 || !inside(image, columns, x, y)) continue;
+            std::copy_n(colour, 3, image.row(y) + 3 * x);
+        }
+}
+
+}  // namespace
+
+void renderStringImage(Surface& target, int left, int width, std::string_view text, std::int32_t colour,
+                       const StringImageStyle& style, std::string_view face) {
+    DibImage& image = target.image;
+    if (!image.hasImage() || image.bitCount != 24) return;
+    const Columns columns{std::max(0, left), std::min(image.width, left + width) - 1};
+    if (columns.right < columns.left) return;
+    const bool mask = colour < 0;
+    if (mask)
+        for (int y = 0; y < image.height; ++y)
+            std::fill_n(image.row(y) + 3 * columns.left, 3 * (columns.right - columns.left + 1), 255);
+    const std::uint32_t rgb = mask ? 0 : static_cast<std::uint32_t>(colour);
+    const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+                                 static_cast<std::uint8_t>(rgb >> 16)};
+    static constexpr std::uint8_t kBlack[3] = {0, 0, 0};
+    int x = left;
+    for (size_t i = 0; i < text.size() && x <= columns.right;) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        const std::string_view unit = text.substr(i, std::min<size_t>(2, text.size() - i));
+        i += unit.size();
+        if (style.mode == StringImageMode::Plain || style.mode == StringImageMode::Outlined) {
+            const GlyphCoverage glyph = plainGlyph(face, style.cellWidth, style.cellHeight, unit);
+            if (style.mode == StringImageMode::Outlined) {
+                static constexpr int kOutline[4][2] = {{1, 0}, {0, 1}, {2, 1}, {1, 2}};
+                for (const auto& d : kOutline) paintPlain(image, columns, glyph, x + d[0], d[1], kBlack);
+                paintPlain(image, columns, glyph, x + 1, 1, bgr);
+            } else {
+                paintPlain(image, columns, glyph, x, 0, bgr);
+            }
+        } else {
+            // Mode 3 asks a font DLL, which this build does not load: it
+            // draws like mode 0.
+            const GlyphCoverage& cell =
+                glyphCoverage(face, style.cellWidth, style.cellHeight, {style.bold, style.bold, false}, unit);
+            blendSmooth(image, columns, cell, x, bgr, style);
+        }
+        x += style.pitchX;
+    }
+}
+
+void renderTextImageCells(EngineState& s, Surface& surface, const TextImageRequest& request) {
+    const auto& w = s.textWindow;
+    const auto& set = w.settings;
+    StringImageStyle style;
+    style.cellWidth = request.hasSize ? request.fontWidth : set.fontWidth;
+    style.cellHeight = request.hasSize ? request.fontHeight : set.fontHeight;
+    style.pitchX = request.hasSize ? request.pitch : set.pitchX;  // the tag reader has added the width
+    style.bold = set.bold;
+    style.shadow = set.shadow;
+    style.shadowOffsetSet = w.shadowOffsetSet;
+    style.shadowDX = w.shadowDX;
+    style.shadowDY = w.shadowDY;
+    const int mode = request.hasSize ? request.style : 0;
+    style.mode = mode >= 0 && mode <= 3 ? static_cast<StringImageMode>(mode) : StringImageMode::Smooth;
+    const std::string text = request.stringVariable >= 0 && request.stringVariable < kVariableCount
+                                 ? s.variables.strings[request.stringVariable]
+                                 : request.text;
+    // Sizes come from the tag: computed in 64 bits, and a picture too large
+    // to make simply does not load.
+    std::int64_t cellWidth = static_cast<std::int64_t>(text.size()) * style.pitchX / 2 +
+                             (style.pitchX < style.cellWidth ? style.cellWidth - style.pitchX : 0);
+    std::int64_t height = style.cellHeight;
+    if (style.shadow && style.shadowOffsetSet) {
+        cellWidth += style.shadowDX;
+        height += style.shadowDY;
+    } else if (style.shadow) {
+        cellWidth += 1;
+    }
+    if (style.mode == StringImageMode::Outlined) {
+        cellWidth += 2;
+        height += 2;
+    }
+    const std::int64_t cells = std::max<std::int64_t>(1, static_cast<std::int64_t>(request.colours.size()));
+    const std::int64_t width = std::max<std::int64_t>(1, 2 * cellWidth * cells);
+    if (cellWidth < 0 || width > kMaxTextImageSide || height > kMaxTextImageSide) return;
+    if (!surface.createBlank(static_cast<int>(width), static_cast<int>(std::max<std::int64_t>(1, height)), 24)) return;
+    const std::string& face = w.currentFace;
+    for (int k = 0; k < static_cast<int>(request.colours.size()); ++k) {
+        const int cell = static_cast<int>(cellWidth);
+        renderStringImage(surface, 2 * k * cell, cell, text, static_cast<std::int32_t>(request.colours[k]), style, face);
+        renderStringImage(surface, (2 * k + 1) * cell, cell, text, -1, style, face);
+    }
+}
