@@ -26,7 +26,7 @@ public:
     BuiltinTable() {
         std::unordered_map<std::string_view, CommandFn> implementations;
         for (CommandList list : allCommandLists())
-            for (const CommandSpec& spec : list) implementations.emplace(spec.name, spec.run);
+            for (const CommandSpec& command : list) implementations.emplace(command.name, command.run);
         size_t capacity = 16;
         while (capacity < kBuiltinNameCount * 4) capacity *= 2;
         slots_.resize(capacity);

@@ -228,8 +228,8 @@ void readOption(TagReader& r, Surface& surface, LoadOptions& options) {
 }
 
 // >w,h,#rrggbb[#rrggbb...]: vertical stripes, one per colour, from the left.
-void fillStripes(Surface& surface, std::string_view spec) {
-    TagReader r(spec);
+void fillStripes(Surface& surface, std::string_view stripes) {
+    TagReader r(stripes);
     const int width = r.readNumber();
     if (!r.accept(',')) fillError();
     const int height = r.readNumber();

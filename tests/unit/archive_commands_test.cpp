@@ -12,8 +12,8 @@ namespace {
 void run(EngineState& s, std::string_view name, const std::string& arguments) {
     loadScriptFromText(s.script, arguments + "\n");
     s.script.cursor = 0;
-    for (const CommandSpec& spec : archiveCommands())
-        if (spec.name == name) return spec.run(s);
+    for (const CommandSpec& command : archiveCommands())
+        if (command.name == name) return command.run(s);
     FAIL() << "no command " << name;
 }
 

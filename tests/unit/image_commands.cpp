@@ -19,20 +19,12 @@ using image_test::at;
 void run(EngineState& s, std::string_view name, const std::string& arguments) {
     loadScriptFromText(s.script, arguments);
     s.script.cursor = 0;
-    for (const CommandSpec& spec : imageCommands())
-        if (spec.name == name) return spec.run(s);
+    for (const CommandSpec& command : imageCommands())
+        if (command.name == name) return command.run(s);
     FAIL() << "no command " << name;
 }
 
-ScriptErrorRaised errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ScriptErrorRaised& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return {};
-}
+using image_test::errorOf;
 
 TEST(ImageCommands, SpiRegistersLowerCasedPluginsUpToFifty) {
     EngineState s;

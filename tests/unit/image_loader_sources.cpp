@@ -20,15 +20,7 @@ using archive_formats::Compression;
 using archive_writer::PackedEntry;
 using image_test::at;
 
-ScriptErrorRaised errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ScriptErrorRaised& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return {};
-}
+using image_test::errorOf;
 
 platform::Bytes bytesOf(const std::string& text) { return platform::Bytes(text.begin(), text.end()); }
 

@@ -17,15 +17,7 @@ namespace {
 
 using image_test::at;
 
-ScriptErrorRaised errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ScriptErrorRaised& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return {};
-}
+using image_test::errorOf;
 
 class ImageTag : public ::testing::Test {
 protected:

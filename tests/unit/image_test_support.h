@@ -2,6 +2,8 @@
 // function, and the same pixels encoded as BMP, PNG (with alpha) and JPEG.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <gif_lib.h>
 #include <png.h>
 #include <turbojpeg.h>
@@ -11,12 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "engine/script_error.h"
 #include "graphics/bmp.h"
 #include "graphics/surface.h"
 #include "graphics/surface_blit.h"
 #include "platform/files.h"
 
 namespace image_test {
+
+// The script error an action raises; a test failure when it raises none.
+inline ScriptErrorRaised errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ScriptErrorRaised& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
 
 using PixelFn = std::function<Bgr(int x, int y)>;
 
