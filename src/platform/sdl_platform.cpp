@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -126,9 +127,17 @@ public:
 
     void present(const FrameView& frame) override {
         if (!renderer_ || !texture_ || frame.width != width_ || frame.height != height_) return;
-        // The frame is bottom-up: hand SDL the last row with a negative pitch.
-        const std::uint8_t* lastRow = frame.pixels + static_cast<size_t>(frame.stride) * (frame.height - 1);
-        SDL_UpdateTexture(texture_, nullptr, lastRow, -frame.stride);
+        // The frame is bottom-up; the texture is top-down.  SDL does not take
+        // a negative pitch, so the rows are turned over while copying.
+        void* target = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
+        const size_t rowBytes = static_cast<size_t>(frame.width) * 3;
+        for (int y = 0; y < frame.height; ++y) {
+            const std::uint8_t* source = frame.pixels + static_cast<size_t>(frame.stride) * (frame.height - 1 - y);
+            std::memcpy(static_cast<std::uint8_t*>(target) + static_cast<size_t>(pitch) * y, source, rowBytes);
+        }
+        SDL_UnlockTexture(texture_);
         render();
     }
 
