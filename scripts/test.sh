@@ -6,14 +6,17 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
 
 # A sanitizer report ends the program with its own status, which no test expects.
 export ASAN_OPTIONS=exitcode=86:abort_on_error=0:detect_leaks=1
 export UBSAN_OPTIONS=exitcode=87:print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLORN_SANITIZE=ON -DQUILLORN_BENCH=OFF >/dev/null
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+# Line tables only and light optimisation: reports keep their file and line,
+# and the build stays quick on a small machine.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
+  -DQUILLORN_SANITIZE=ON -DQUILLORN_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 600
