@@ -225,6 +225,22 @@ void cmdCl(EngineState& s) {
     displayWithEffect(s);
 }
 
+// `tal`: the alpha of a standing picture, shown like `cl`.  A letter other
+// than l, c or r changes no picture; the display step still runs.
+void cmdTal(EngineState& s) {
+    if (s.scene.layers.eraseTextWindow) s.scene.layers.eraseTextWindow(s, true);
+    const int slot = standingSlotOf(readLetter(s));
+    readComma(s);
+    const int alpha = std::clamp(readIntegerExpression(s), 0, 255);
+    if (slot >= 0) {
+        StandingPicture& picture = s.scene.standing[static_cast<size_t>(slot)];
+        picture.surface.alpha = alpha;
+        addStandingArea(s, picture);
+    }
+    readComma(s);
+    displayWithEffect(s);
+}
+
 void cmdPrint(EngineState& s) { displayWithEffect(s); }
 
 void cmdRepaint(EngineState& s) {
@@ -325,6 +341,7 @@ const CommandSpec kSceneCommands[] = {
     {"bg", cmdBg},
     {"bgalia", cmdBgalia},
     {"cl", cmdCl},
+    {"tal", cmdTal},
     {"getbgname", cmdGetbgname},
     {"humanorder", cmdHumanorder},
     {"humanpos", cmdHumanpos},

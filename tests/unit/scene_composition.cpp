@@ -279,3 +279,18 @@ TEST(Composition, SettingsCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Composition, TalBlendsAStandingPictureOverTheBackground) {
+    // Red at alpha 128 over black: ⌊255·128/255⌋ = 128 in the red channel.
+    SceneRun game("ld c,\":c;>200,400,#ff0000\",1\ntal c,128,1");
+    game.playOk();
+    EXPECT_EQ(game.s->scene.standing[kStandingCentre].surface.alpha, 128);
+    EXPECT_EQ(at(game.display(), 300, 300), (Bgr{0, 0, 128}));
+    SceneRun clamped("ld c,\":c;>200,400,#ff0000\",1\ntal C,999,1");
+    clamped.playOk();
+    EXPECT_EQ(at(clamped.display(), 300, 300), kRed);
+}
+
+}  // namespace
