@@ -187,3 +187,17 @@ TEST(ErrorReport, MarksTheLineInErrorAndTheTwoBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LabelTable, OnlyLineStartsCountAndTheScanStopsAtANulByte) {
+    const std::string text = std::string("x = 3*4\n \t*a *b\n*c rest *d\nmov %1,2*3\n*e\0\n*f\n", 44);
+    EngineState s;
+    loadScriptFromText(s.script, text);
+    buildLabelTable(s);
+    std::vector<std::string> names;
+    for (const auto& label : s.labels.labels) names.push_back(label.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "e"}));
+}
+
+}  // namespace
