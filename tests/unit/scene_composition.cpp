@@ -244,12 +244,7 @@ TEST(Composition, OnlyAnOpaqueFullScreenStandingPictureHidesTheBackground) {
 }
 
 TEST(Composition, CommandErrors) {
-    struct Case {
-        const char* define;
-        const char* line;
-        const char* caption;
-        const char* message;
-    } cases[] = {
+    expectSceneErrors<SceneRun>({
         {"humanz 1000", "", "エラー", "humanz指定が範囲外です。"},
         {"humanz -1", "", "エラー", "humanz指定が範囲外です。"},
         {"", "monocro red", "構文エラー", "monocro命令の次は#rrggbbで色指定、もしくは、offでモノクロ指定を解除、です。"},
@@ -258,14 +253,7 @@ TEST(Composition, CommandErrors) {
         {"", "print 5", "エラー", "未定義のエフェクトを使いました"},
         {"", "print 300", "エラー", "未定義のエフェクトを使いました"},
         {"", "print -1", "エラー", "未定義のエフェクトを使いました"},
-    };
-    for (const Case& c : cases) {
-        SceneRun game(c.line, c.define);
-        auto error = game.play();
-        ASSERT_TRUE(error) << c.line;
-        EXPECT_EQ(error->caption, c.caption) << c.line;
-        EXPECT_EQ(error->message, c.message) << c.line;
-    }
+    });
 }
 
 TEST(Composition, SettingsCommands) {

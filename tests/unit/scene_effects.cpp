@@ -218,12 +218,7 @@ TEST(Effects, CrossfadeFramesAlternateOddAndEvenBytes) {
 }
 
 TEST(Effects, ErrorTexts) {
-    struct Case {
-        const char* define;
-        const char* line;
-        const char* caption;
-        const char* message;
-    } cases[] = {
+    expectSceneErrors<EffectGame>({
         {"", "print 50,100", "エラー", "不正なエフェクト番号です。EFFECT命令をチェックしてください。"},
         {"", "print 15,100", "エラー", "エフェクトの三番目の画像指定がありません。"},
         {"", "print 18,100,\"\"", "エラー", "エフェクトの三番目の画像指定がありません。"},
@@ -232,14 +227,7 @@ TEST(Effects, ErrorTexts) {
         {"effect 256,10,100", "", "パラメータエラー", "effect命令の第一パラメータは2～255です。"},
         {"", "geteffectspeed $1", "構文エラー", "geteffectspeedの第一引数は数字変数です。"},
         {"", "geteffectspeed %5000", "エラー", "変数番号が範囲外をさしています。"},
-    };
-    for (const Case& c : cases) {
-        EffectGame game(c.line, c.define);
-        auto error = game.play();
-        ASSERT_TRUE(error) << c.line << c.define;
-        EXPECT_EQ(error->caption, c.caption) << c.line << c.define;
-        EXPECT_EQ(error->message, c.message) << c.line << c.define;
-    }
+    });
     EffectGame speed("seteffectspeed 2\ngeteffectspeed %3\nprint 99,100,\"nofx.dll\"");
     speed.playOk();  // instant: the plug-in is not even looked for
     EXPECT_EQ(speed.s->variables.numbers[3], 2);

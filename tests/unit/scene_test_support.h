@@ -78,3 +78,23 @@ struct SceneRun {
 inline bool samePixels(const Surface& a, const Surface& b) { return a.image.bits == b.image.bits; }
 
 }  // namespace scene_test
+
+// A script error a scene command must raise: its definition-block line, its
+// game line, and the box it shows.
+struct SceneErrorCase {
+    const char* define;
+    const char* line;
+    const char* caption;
+    const char* message;
+};
+
+template <typename Game>
+void expectSceneErrors(std::initializer_list<SceneErrorCase> cases) {
+    for (const SceneErrorCase& c : cases) {
+        Game game(c.line, c.define);
+        auto error = game.play();
+        ASSERT_TRUE(error) << c.line << c.define;
+        EXPECT_EQ(error->caption, c.caption) << c.line << c.define;
+        EXPECT_EQ(error->message, c.message) << c.line << c.define;
+    }
+}
