@@ -5,6 +5,7 @@
 #include "engine/engine_state.h"
 #include "engine/script_error.h"
 #include "graphics/blend.h"
+#include "graphics/effects.h"
 #include "graphics/image_tag.h"
 #include "platform/text_encoding.h"
 #include "text/glyph_renderer.h"
@@ -218,6 +219,16 @@ void compositeTextLayer(EngineState& s, Surface& target, const ClipRect& r) {
 
 GlyphStyle mainStyle(const TextWindowState& w) { return {w.settings.bold, w.settings.bold, w.vertical}; }
 
+// Effects 0 and 1 show at once; so does everything skip mode skips, a window
+// shown while an effect runs, and a screen without a scene to aim at.
+bool windowEffectIsInstant(const EngineState& s) {
+    const int type = s.scene.windowEffect.type;
+    const Surface& scene = s.surfaces.scene;
+    const Surface& display = s.surfaces.display;
+    return type == 0 || type == 1 || s.textFlow.skipMode || s.scene.effectRunning || !usable(scene) ||
+           !usable(display) || scene.image.width != display.image.width || scene.image.height != display.image.height;
+}
+
 }  // namespace
 
 void TextWindowState::resetPerRun() {
@@ -288,6 +299,14 @@ void drawCellAt(EngineState& s, std::string_view unit, CellPosition cell, std::u
     const auto& set = w.settings;
     const GlyphCoverage& coverage = glyphCoverage(w.currentFace, set.fontWidth, set.fontHeight, mainStyle(w), unit);
     blendCell(s, coverage, cell.x, cell.y, colour, shadowRule(w), false);
+}
+
+void redrawCellAt(EngineState& s, std::string_view unit, CellPosition cell, std::uint32_t colour) {
+    auto& w = s.textWindow;
+    flushPendingCells(s);
+    const auto& set = w.settings;
+    blendCell(s, glyphCoverage(w.currentFace, set.fontWidth, set.fontHeight, mainStyle(w), unit), cell.x, cell.y, colour,
+              shadowRule(w));
 }
 
 void drawRuby(EngineState& s, int x, int y, std::string_view ruby, int baseWidth, bool present) {
@@ -364,7 +383,8 @@ void showTextWindow(EngineState& s) {
     auto& w = s.textWindow;
     if (w.windowDisplayed) return;
     w.windowShown = true;
-    recomposeAndShow(s, {0, 0, screenWidth(s) - 1, screenHeight(s) - 1});
+    if (windowEffectIsInstant(s)) recomposeAndShow(s, {0, 0, screenWidth(s) - 1, screenHeight(s) - 1});
+    else recomposeWithWindowEffect(s, windowRect(s, 2));
     w.windowDisplayed = true;
 }
 
@@ -373,7 +393,7 @@ void eraseTextWindow(EngineState& s, bool force) {
     if (!w.windowDisplayed || (!force && w.eraseSetting == 0)) return;
     w.windowShown = false;
     w.windowDisplayed = false;
-    recomposeAndShow(s, windowRect(s, 2));
+    recomposeWithWindowEffect(s, windowRect(s, 2));
 }
 
 ClipRect windowRect(const EngineState& s, int grow) {
@@ -396,6 +416,29 @@ void recomposeAndShow(EngineState& s, const ClipRect& rect) {
         drawTextWindowLayer(s, display, r);
     }
     presentText(s);
+}
+
+void recomposeWithWindowEffect(EngineState& s, const ClipRect& rect) {
+    Surface& scene = s.surfaces.scene;
+    const ClipRect r = intersect(rect, surfaceRect(scene));
+    if (windowEffectIsInstant(s) || isEmpty(r)) {
+        recomposeAndShow(s, rect);
+        return;
+    }
+    // The scene holds the picture without the window: the effect's target is
+    // the scene with the window laid over it, which is taken off again after,
+    // and the effect must not swallow what the script has marked dirty.
+    flushPendingCells(s);
+    const int rowBytes = 3 * (r.right - r.left + 1);
+    std::vector<std::uint8_t> saved(static_cast<size_t>(rowBytes) * (r.bottom - r.top + 1));
+    for (int y = r.top; y <= r.bottom; ++y)
+        std::copy_n(scene.image.row(y) + 3 * r.left, rowBytes, saved.data() + static_cast<size_t>(y - r.top) * rowBytes);
+    drawTextWindowLayer(s, scene, r);
+    const DirtyRect dirty = s.scene.dirty;
+    runEffect(s, s.scene.windowEffect, r);
+    s.scene.dirty = dirty;
+    for (int y = r.top; y <= r.bottom; ++y)
+        std::copy_n(saved.data() + static_cast<size_t>(y - r.top) * rowBytes, rowBytes, scene.image.row(y) + 3 * r.left);
 }
 
 void presentText(EngineState& s) {

@@ -106,6 +106,10 @@ void drawTextCell(EngineState& s, std::string_view unit, bool present);
 // UNIT in COLOUR at CELL, on the display only (the lookback's pages).
 void drawCellAt(EngineState& s, std::string_view unit, CellPosition cell, std::uint32_t colour);
 
+// UNIT drawn again in COLOUR at CELL into the text layer (text buttons change
+// colour so); the caller recomposes the area to show it.
+void redrawCellAt(EngineState& s, std::string_view unit, CellPosition cell, std::uint32_t colour);
+
 // The ruby over (horizontal) or right of (vertical) a base that starts at
 // (X, Y) and is BASEWIDTH pixels long.
 void drawRuby(EngineState& s, int x, int y, std::string_view ruby, int baseWidth, bool present);
@@ -126,6 +130,9 @@ void eraseTextWindow(EngineState& s, bool force = false);
 ClipRect windowRect(const EngineState& s, int grow = 0);
 // Recomposes RECT of the screen (scene, then the text window) and shows it.
 void recomposeAndShow(EngineState& s, const ClipRect& rect);
+// As recomposeAndShow, but brings RECT to the screen with the window effect
+// (`windoweffect`).
+void recomposeWithWindowEffect(EngineState& s, const ClipRect& rect);
 // Draws the cells skip mode has held back.
 void flushPendingCells(EngineState& s);
 // Shows the display in the window, except while skip mode skips the text.

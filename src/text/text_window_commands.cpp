@@ -220,13 +220,13 @@ void cmdTextoff(EngineState& s) {
 void cmdTexton(EngineState& s) {
     if (s.hooks.windowChipsVisible) s.hooks.windowChipsVisible(s, true);
     s.textWindow.windowShown = true;
-    recomposeAndShow(s, windowRect(s, 1));
+    recomposeWithWindowEffect(s, windowRect(s, 1));
     s.textWindow.windowDisplayed = true;
 }
 
 void setTextHidden(EngineState& s, bool hidden) {
     s.textWindow.textHidden = hidden;
-    recomposeAndShow(s, windowRect(s, 2));
+    recomposeWithWindowEffect(s, windowRect(s, 2));
 }
 
 void cmdTexthide(EngineState& s) { setTextHidden(s, true); }
