@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/script_keys.h"
 #include "platform/files.h"
@@ -15,6 +17,32 @@ constexpr int kSlack = 2048;               // room after the text
 constexpr int kExternalCommandGap = 512;   // the outside-command area starts here past the text
 
 std::string numberedName(int i) { return std::to_string(i) + ".txt"; }
+
+std::string foldedAscii(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+// The script's candidate files are looked up among the game folder's files,
+// listed once, instead of asking the disk for each of the 110 names.  Names
+// match without regard to letter case, as everywhere.
+class ScriptFiles {
+public:
+    ScriptFiles() {
+        for (std::string& name : platform::filesInFolder("."))
+            byFoldedName_.emplace(foldedAscii(name), std::move(name));
+    }
+    std::optional<std::filesystem::path> find(const std::string& name) const {
+        auto it = byFoldedName_.find(foldedAscii(name));
+        if (it == byFoldedName_.end()) return std::nullopt;
+        return std::filesystem::path(it->second);
+    }
+    bool has(const std::string& name) const { return byFoldedName_.count(foldedAscii(name)) > 0; }
+
+private:
+    std::unordered_map<std::string, std::string> byFoldedName_;
+};
 std::string zeroPaddedName(int i) { return "0" + std::to_string(i) + ".txt"; }
 
 void startBuffer(ScriptState& script, size_t sourceSize) {
@@ -71,18 +99,17 @@ void loadScrambled(ScriptState& script, const std::filesystem::path& path, unsig
     finish(script);
 }
 
-std::optional<std::filesystem::path> numberedFile(int i) {
-    if (auto path = platform::resolveExisting(numberedName(i)); path && platform::fileExists(numberedName(i)))
-        return path;
-    if (i < 10 && platform::fileExists(zeroPaddedName(i))) return platform::resolveExisting(zeroPaddedName(i));
+std::optional<std::filesystem::path> numberedFile(const ScriptFiles& files, int i) {
+    if (auto path = files.find(numberedName(i))) return path;
+    if (i < 10) return files.find(zeroPaddedName(i));
     return std::nullopt;
 }
 
-size_t numberedSourceSize() {
+size_t numberedSourceSize(const ScriptFiles& files) {
     size_t size = 0;
     auto add = [&](const std::string& name) {
-        if (!platform::fileExists(name)) return;
-        if (auto s = platform::fileSize(*platform::resolveExisting(name))) size += *s;
+        if (auto path = files.find(name))
+            if (auto s = platform::fileSize(*path)) size += *s;
     };
     for (int i = 0; i < kScriptFileCount; ++i) {
         add(numberedName(i));
@@ -91,13 +118,13 @@ size_t numberedSourceSize() {
     return size;
 }
 
-void loadNumbered(ScriptState& script) {
-    size_t budget = numberedSourceSize();
+void loadNumbered(ScriptState& script, const ScriptFiles& files) {
+    size_t budget = numberedSourceSize(files);
     startBuffer(script, budget);
     script.fromTextFiles = true;
     for (int i = 0; i < kScriptFileCount; ++i) {
         // The sizes were taken before reading; a file that grew meanwhile is cut.
-        if (auto path = numberedFile(i)) budget -= appendFileTextMode(script, *path, budget);
+        if (auto path = numberedFile(files, i)) budget -= appendFileTextMode(script, *path, budget);
         script.fileEndTable[i] = script.length;
         appendByte(script, '\n');
     }
@@ -142,13 +169,14 @@ void clearFileTable(ScriptState& script) {
 
 ScriptLoadResult loadScript(ScriptState& script) {
     clearFileTable(script);
-    const bool haveFirstFile = platform::fileExists("0.txt") || platform::fileExists("00.txt");
-    if (!haveFirstFile && platform::fileExists("qscript.zat"))
-        loadScrambled(script, *platform::resolveExisting("qscript.zat"), kScrambleKeyZat);
-    else if (!haveFirstFile && platform::fileExists("qscript.dat"))
-        loadScrambled(script, *platform::resolveExisting("qscript.dat"), kScrambleKeyDat);
+    const ScriptFiles files;
+    const bool haveFirstFile = files.has("0.txt") || files.has("00.txt");
+    if (!haveFirstFile && files.has("qscript.zat"))
+        loadScrambled(script, *files.find("qscript.zat"), kScrambleKeyZat);
+    else if (!haveFirstFile && files.has("qscript.dat"))
+        loadScrambled(script, *files.find("qscript.dat"), kScrambleKeyDat);
     else
-        loadNumbered(script);
+        loadNumbered(script, files);
     return readFirstLine(script);
 }
 

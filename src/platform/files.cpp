@@ -89,6 +89,17 @@ fs::path resolveForWriting(std::string_view name) {
     return path;
 }
 
+std::vector<std::string> filesInFolder(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
 std::optional<Bytes> readFile(const fs::path& path) {
     File file;
     if (!file.open(path, "rb")) return std::nullopt;

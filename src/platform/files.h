@@ -27,6 +27,9 @@ bool fileExists(std::string_view name);
 // file are matched as above; a new last component is spelt in UTF-8.
 std::filesystem::path resolveForWriting(std::string_view name);
 
+// The regular files directly inside FOLDER, by their names on disk.
+std::vector<std::string> filesInFolder(const std::filesystem::path& folder);
+
 // Whole-file helpers over resolved paths.
 std::optional<Bytes> readFile(const std::filesystem::path& path);
 std::optional<Bytes> readNamedFile(std::string_view name);
