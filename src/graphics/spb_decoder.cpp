@@ -11,7 +11,7 @@ public:
 
     bool exhausted() const { return overrun_; }
 
-    // The next n bits (n <= 16), first bit most significant; zeros past the
+    // The next n bits (n <= 32), first bit most significant; zeros past the
     // end, which marks the stream as overrun.  Bits are taken from a 64-bit
     // window refilled a byte at a time, not one by one.
     unsigned read(int n) {
@@ -63,12 +63,16 @@ void decodeChannelValues(BitReader& bits, std::vector<std::uint8_t>& values) {
     // At least one group is always read, even when the first value was the
     // whole picture (1 x 1).
     do {
+        // A group's four codes have the same width: they are taken in one read.
         const int width = deltaBitWidth(bits);
+        const unsigned group = width > 0 ? bits.read(4 * width) : 0;
+        const unsigned mask = (1u << width) - 1;
         for (int i = 0; i < 4; ++i) {
+            const unsigned code = (group >> (width * (3 - i))) & mask;
             if (width == 8)
-                value = static_cast<std::uint8_t>(bits.read(8));
+                value = static_cast<std::uint8_t>(code);
             else if (width > 0)
-                value = applyDelta(value, bits.read(width));
+                value = applyDelta(value, code);
             if (next < total) values[next] = value;
             ++next;
         }
