@@ -9,5 +9,8 @@ cmake --build build -j "$(nproc)"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ./build/quillorn demo
 fi
-echo "No display: playing the demo headless."
-exec ./build/quillorn --headless --input demo/input.txt demo
+echo "No display: playing the demo headless; the text it shows:"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+./build/quillorn --headless --input demo/input.txt --events "$log" demo
+sed -n 's/.*"event":"text","text":"\(.*\)"}$/  \1/p' "$log" | sed 's/\\\\/\\/g'
