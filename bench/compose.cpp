@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "time_ratios.h"
 #include "engine/engine_state.h"
 #include "graphics/blend.h"
 #include "graphics/compose_scene.h"
@@ -263,16 +264,10 @@ BENCHMARK(Pixman_CrossfadeFrame);
 BENCHMARK(Quillorn_MaskCrossfadeFrame);
 BENCHMARK(Pixman_MaskCrossfadeFrame);
 
-// Keeps each benchmark's time per iteration for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const {
-        std::printf("\nratios (lower is better for the first):\n");
-        const char* pairs[][2] = {
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runWithTimeRatios(argc, argv, {
             {"Quillorn_ComposeFrame/640/480", "Pixman_ComposeFrame/640/480"},
             {"Quillorn_ComposeFrame/800/600", "Pixman_ComposeFrame/800/600"},
             {"Quillorn_ComposeFrame/640/480", "Memcpy_Frame/640/480"},
@@ -281,25 +276,5 @@ public:
             {"Quillorn_CrossfadeFrame", "Memcpy_Frame/640/480"},
             {"Quillorn_MaskCrossfadeFrame", "Pixman_MaskCrossfadeFrame"},
             {"Quillorn_MaskCrossfadeFrame", "Memcpy_Frame/640/480"},
-        };
-        for (auto& [ours, theirs] : pairs) {
-            auto a = times_.find(ours), b = times_.find(theirs);
-            if (a != times_.end() && b != times_.end() && b->second > 0)
-                std::printf("  %-30s / %-28s %6.2f\n", ours, theirs, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "time_ratios.h"
 #include "graphics/draw_cell.h"
 #include "graphics/jpeg_decoder.h"
 #include "graphics/png_decoder.h"
@@ -203,37 +204,16 @@ BENCHMARK(Bare_JpegDecode);
 BENCHMARK(Quillorn_PngDecode);
 BENCHMARK(Bare_PngDecode);
 
-// Keeps each benchmark's time per iteration for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const {
-        std::printf("\nratios (lower is better for the first):\n");
-        const char* pairs[][2] = {{"Quillorn_Copy", "Pixman_Copy"},   {"Quillorn_Key", "Pixman_Key"},
-                                  {"Quillorn_Mask", "Pixman_Mask"},   {"Quillorn_Alpha", "Pixman_Alpha"},
-                                  {"Quillorn_Copy", "Memcpy_Frame"},  {"Quillorn_JpegDecode", "Bare_JpegDecode"},
-                                  {"Quillorn_PngDecode", "Bare_PngDecode"}};
-        for (auto& [ours, theirs] : pairs) {
-            auto a = times_.find(ours), b = times_.find(theirs);
-            if (a != times_.end() && b != times_.end() && b->second > 0)
-                std::printf("  %-20s / %-16s %6.2f\n", ours, theirs, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return runWithTimeRatios(argc, argv, {
+            {"Quillorn_Copy", "Pixman_Copy"},
+            {"Quillorn_Key", "Pixman_Key"},
+            {"Quillorn_Mask", "Pixman_Mask"},
+            {"Quillorn_Alpha", "Pixman_Alpha"},
+            {"Quillorn_Copy", "Memcpy_Frame"},
+            {"Quillorn_JpegDecode", "Bare_JpegDecode"},
+            {"Quillorn_PngDecode", "Bare_PngDecode"},
+    });
 }
