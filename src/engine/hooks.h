@@ -21,6 +21,11 @@ struct EngineHooks {
     // Is the file / label in the log of files shown / labels visited?
     std::function<bool(EngineState&, std::string_view file)> fileInLog;
     std::function<bool(EngineState&, std::string_view label)> labelInLog;
+    // An image file was loaded (the file log).
+    std::function<void(EngineState&, std::string_view file)> fileLoaded;
+    // A click or button wait has waited long enough for the read marks and
+    // the globals to be written (once per wait).
+    std::function<void(EngineState&)> longWait;
     // The resume state is recorded at a save point.
     std::function<void(EngineState&)> takeSnapshot;
     // A text segment is handed to the text output.

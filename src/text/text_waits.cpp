@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr std::uint32_t kLongWaitMs = 1000;
+
 bool reached(std::uint32_t now, std::uint32_t deadline) { return static_cast<std::int32_t>(now - deadline) >= 0; }
 
 void logWait(EngineState& s, const char* kind) {
@@ -191,13 +193,24 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
         input.wheelDelta = 0;
         return false;
     };
+    // A player who stays on one page long may be about to close the game:
+    // the read marks and the globals are written once after a second.  A
+    // headless run writes them when it ends, so its clock is not moved.
+    const bool flushLater = s.hooks.longWait && !s.platform->isHeadless();
+    const std::uint32_t flushAt = start + kLongWaitMs;
+    bool flushed = false;
     for (;;) {
         // The cursor's animation needs the clock only in a real window;
         // headless runs keep it on its first cell.
         std::optional<std::uint32_t> deadline = autoDeadline();
         if (!s.platform->isHeadless()) deadline = earliest(deadline, cursor.animate(s.platform->now()));
+        if (flushLater && !flushed) deadline = earliest(deadline, flushAt);
         if (waitForInput(s, "click", done, deadline)) break;
         if (waitInterrupted(s)) return false;
+        if (flushLater && !flushed && reached(s.platform->now(), flushAt)) {
+            flushed = true;
+            s.hooks.longWait(s);
+        }
     }
     if (endedByAction) return !waitInterrupted(s);
     if (!flow.skipMode && s.hooks.playVoice) {

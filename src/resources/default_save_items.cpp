@@ -1,0 +1,52 @@
+#include "resources/default_save_items.h"
+
+#include "engine/readers.h"
+#include "resources/save_stream.h"
+
+namespace {
+
+constexpr size_t kBars = 100, kBarNumbers = 7;
+constexpr size_t kNumberDisplays = 100, kNumberDisplayNumbers = 6;
+
+}  // namespace
+
+void writeMusicItems(SaveWriter& w, const EngineState&) {
+    w.string("");  // MIDI file
+    w.string("");  // MCI wave file
+    w.number(-1);  // CD track: none
+    w.zeros(5);    // MIDI, wave and CD loop flags, media-graph playing, music save flag
+    w.string("");  // music file
+}
+
+void readMusicItems(SaveReader& r) {
+    r.string(kMaxStringBytes);
+    r.string(kMaxStringBytes);
+    r.skipNumbers(6);
+    r.string(kMaxStringBytes);
+}
+
+void writeBarItems(SaveWriter& w, const EngineState&) { w.zeros(kBars * kBarNumbers + kNumberDisplays * kNumberDisplayNumbers); }
+void readBarItems(SaveReader& r) { r.skipNumbers(kBars * kBarNumbers + kNumberDisplays * kNumberDisplayNumbers); }
+
+void writeButtonImageItem(SaveWriter& w, const EngineState&) { w.string(""); }
+void readButtonImageItem(SaveReader& r) { r.string(kMaxStringBytes); }
+
+void writeLoopBgmItems(SaveWriter& w, const EngineState&) {
+    w.string("");
+    w.string("");
+}
+
+void readLoopBgmItems(SaveReader& r) {
+    r.string(kMaxStringBytes);
+    r.string(kMaxStringBytes);
+}
+
+void writeMusicNumberItems(SaveWriter& w, const EngineState&) {
+    w.number(0);
+    w.string("");
+}
+
+void readMusicNumberItems(SaveReader& r) {
+    r.number();
+    r.string(kMaxStringBytes);
+}
