@@ -30,9 +30,9 @@ std::string relativeName(const EngineState& s, std::string_view name, bool useSa
 }  // namespace
 
 fs::path fallbackFolderFor(const fs::path& gameFolder) {
-    const fs::path absolute = fs::absolute(gameFolder).lexically_normal();
+    fs::path absolute = fs::absolute(gameFolder).lexically_normal();
+    if (absolute.filename().empty()) absolute = absolute.parent_path();  // a trailing '/'
     std::string leaf = absolute.filename().string();
-    if (leaf.empty()) leaf = absolute.parent_path().filename().string();
     if (leaf.empty()) leaf = "game";
     return platform::userDataFolder() / "quillorn" / (leaf + "-" + platform::hashText(absolute.string()));
 }
