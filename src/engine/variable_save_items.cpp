@@ -27,7 +27,7 @@ void readVariableItems(SaveReader& r, const EngineState& s, VariableSaveItems& i
 void writeCallStackItems(SaveWriter& w, const EngineState& s) {
     const CallStack& stack = s.callStack;
     w.number(stack.depth);
-    for (int i = 0; i < stack.depth; ++i) w.number(stack.items[static_cast<size_t>(i)]);
+    w.numbers(stack.items.data(), static_cast<size_t>(stack.depth));
 }
 
 void readCallStackItems(SaveReader& r, VariableSaveItems& items) {
@@ -39,8 +39,7 @@ void readCallStackItems(SaveReader& r, VariableSaveItems& items) {
 }
 
 void writeArrayItems(SaveWriter& w, const EngineState& s) {
-    for (const ArrayRecord& array : s.variables.arrays)
-        for (std::int32_t element : array.elements) w.number(element);
+    for (const ArrayRecord& array : s.variables.arrays) w.numbers(array.elements.data(), array.elements.size());
 }
 
 void readArrayItems(SaveReader& r, const EngineState& s, VariableSaveItems& items) {

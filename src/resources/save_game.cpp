@@ -35,10 +35,8 @@ void completeSnapshot(EngineState& s) {
     SaveState& saving = s.saving;
     if (!saving.hasSnapshot) takeSnapshot(s);
     if (saving.snapshotCompleted) return;
-    SaveWriter w;
-    w.bytes().swap(saving.snapshot);
+    SaveWriter w(saving.snapshot);
     writeSnapshotTail(w, s, saving.snapshotOffset);
-    w.bytes().swap(saving.snapshot);
     saving.snapshotCompleted = true;
 }
 
@@ -93,11 +91,9 @@ void rebuildGame(EngineState& s, int slot, LoadedGame& game, int offset) {
 
 void takeSnapshot(EngineState& s) {
     SaveState& saving = s.saving;
-    SaveWriter w;
-    w.bytes().swap(saving.building);
-    w.clear();
+    saving.building.clear();
+    SaveWriter w(saving.building);
     writeStateDescription(w, s);
-    w.bytes().swap(saving.building);
     saving.snapshot.swap(saving.building);
     saving.snapshotOffset = resumeOffset(s);
     saving.hasSnapshot = true;
@@ -106,17 +102,14 @@ void takeSnapshot(EngineState& s) {
 
 void writeSlot(EngineState& s, int slot, const std::optional<std::string>& description) {
     completeSnapshot(s);
-    const platform::Bytes* bytes = &s.saving.snapshot;
-    platform::Bytes withDescription;
+    platform::Bytes bytes = s.saving.snapshot.copy();
     if (description) {
-        withDescription = s.saving.snapshot;
-        withDescription.push_back('"');
-        withDescription.insert(withDescription.end(), description->begin(), description->end());
-        withDescription.push_back('"');
-        withDescription.push_back('*');
-        bytes = &withDescription;
+        bytes.push_back('"');
+        bytes.insert(bytes.end(), description->begin(), description->end());
+        bytes.push_back('"');
+        bytes.push_back('*');
     }
-    const bool written = writeSaveFile(s, slotFileName(slot), *bytes, true, true);
+    const bool written = writeSaveFile(s, slotFileName(slot), bytes, true, true);
     s.data.resultCode = written ? 0 : 1;
     logSlotEvent("save", slot, written ? 0 : 1);
     if (!written) return;

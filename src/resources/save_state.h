@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "resources/save_stream.h"
+
 constexpr size_t kMaxSaveFolderBytes = 255;
 constexpr size_t kMaxLogEntries = 10000;
 constexpr int kErrorSaveSlot = 999;
@@ -30,11 +32,11 @@ struct NameLog {
 struct SaveState {
     // The latest snapshot: the state description, then, once a slot was
     // written from it, the logs and the position.
-    std::vector<std::uint8_t> snapshot;
+    SaveBuffer snapshot;
     bool hasSnapshot = false;
     bool snapshotCompleted = false;
     std::int32_t snapshotOffset = 0;  // the script position it resumes at
-    std::vector<std::uint8_t> building;  // the next snapshot, swapped in when whole
+    SaveBuffer building;  // the next snapshot, swapped in when whole
 
     std::string saveFolder;  // Shift-JIS, as `savedir` left it; empty: the game folder
     // Where every file of saving lives when the game folder cannot be written.

@@ -1,33 +1,38 @@
 #include "resources/save_stream.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/script_error.h"
 #include "platform/text_encoding.h"
 
-void SaveWriter::makeRoom(size_t more) {
-    if (bytes_.size() + more > kMaxSaveStreamBytes) scriptError("エラー", "セーブデータが大きすぎます");
+void SaveWriter::grow(size_t more) {
+    SaveBuffer& b = *buffer_;
+    if (more > kMaxSaveStreamBytes - b.size_) scriptError("エラー", "セーブデータが大きすぎます");
+    const size_t wanted = std::min(std::max({b.capacity_ * 2, b.size_ + more, size_t{64 * 1024}}), kMaxSaveStreamBytes);
+    auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
+    if (b.size_) std::memcpy(bigger.get(), b.data_.get(), b.size_);
+    b.data_ = std::move(bigger);
+    b.capacity_ = wanted;
 }
 
-void SaveWriter::number(std::int32_t value) {
-    makeRoom(4);
-    const auto u = static_cast<std::uint32_t>(value);
-    const std::uint8_t le[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                                static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
-    bytes_.insert(bytes_.end(), le, le + 4);
+void SaveWriter::numbers(const std::int32_t* values, size_t count) {
+    if (count == 0) return;
+    std::uint8_t* at = room(4 * count);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, values, 4 * count);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            const auto u = static_cast<std::uint32_t>(values[i]);
+            for (int k = 0; k < 4; ++k) *at++ = static_cast<std::uint8_t>(u >> (8 * k));
+        }
+    }
 }
 
-void SaveWriter::string(std::string_view text) {
-    // A string holds no NUL of its own: the first one ends it.
-    const size_t length = std::min(text.size(), text.find('\0'));
-    makeRoom(length + 1);
-    bytes_.insert(bytes_.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
-    bytes_.push_back(0);
-}
-
-void SaveWriter::zeros(size_t count) {
-    makeRoom(4 * count);
-    bytes_.resize(bytes_.size() + 4 * count, 0);
+size_t SaveWriter::lengthBeforeNul(std::string_view bytes) {
+    const void* nul = std::memchr(bytes.data(), 0, bytes.size());
+    return nul ? static_cast<size_t>(static_cast<const char*>(nul) - bytes.data()) : bytes.size();
 }
 
 std::int32_t SaveReader::number() {

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,22 +18,76 @@
 // states (hundreds of long strings, big arrays) stay far below it.
 constexpr size_t kMaxSaveStreamBytes = 64u * 1024 * 1024;
 
-class SaveWriter {
+// Bytes of the stream in memory: grown as needed, never initialised before
+// they are written, reused from one snapshot to the next.
+class SaveBuffer {
 public:
-    void number(std::int32_t value);
-    void flag(bool value) { number(value ? 1 : 0); }
-    void string(std::string_view bytes);
-    // COUNT numbers of zero: the items of records that keep none of them.
-    void zeros(size_t count);
-
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-    std::vector<std::uint8_t>& bytes() { return bytes_; }
-    void clear() { bytes_.clear(); }
-    void reserve(size_t size) { bytes_.reserve(size); }
+    const std::uint8_t* data() const { return data_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    void swap(SaveBuffer& other) noexcept {
+        data_.swap(other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+    std::vector<std::uint8_t> copy() const { return {data(), data() + size_}; }
 
 private:
-    void makeRoom(size_t more);
-    std::vector<std::uint8_t> bytes_;
+    friend class SaveWriter;
+    std::unique_ptr<std::uint8_t[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
+// Appends items to a buffer: its own, or TARGET after what TARGET holds.
+class SaveWriter {
+public:
+    SaveWriter() : buffer_(&own_) {}
+    explicit SaveWriter(SaveBuffer& target) : buffer_(&target) {}
+    SaveWriter(const SaveWriter&) = delete;
+    SaveWriter& operator=(const SaveWriter&) = delete;
+
+    void number(std::int32_t value) {
+        std::uint8_t* at = room(4);
+        const auto u = static_cast<std::uint32_t>(value);
+        at[0] = static_cast<std::uint8_t>(u);
+        at[1] = static_cast<std::uint8_t>(u >> 8);
+        at[2] = static_cast<std::uint8_t>(u >> 16);
+        at[3] = static_cast<std::uint8_t>(u >> 24);
+    }
+    void flag(bool value) { number(value ? 1 : 0); }
+    void numbers(const std::int32_t* values, size_t count);
+    void string(std::string_view bytes) {
+        // A string holds no NUL of its own: the first one ends it.
+        const size_t length = bytes.empty() ? 0 : lengthBeforeNul(bytes);
+        std::uint8_t* at = room(length + 1);
+        if (length) std::memcpy(at, bytes.data(), length);
+        at[length] = 0;
+    }
+    // COUNT numbers of zero: the items of records that keep none of them.
+    void zeros(size_t count) {
+        std::uint8_t* at = room(4 * count);
+        std::fill_n(at, 4 * count, std::uint8_t{0});
+    }
+
+    size_t size() const { return buffer_->size_; }
+    const std::uint8_t* data() const { return buffer_->data(); }
+    std::vector<std::uint8_t> bytes() const { return buffer_->copy(); }
+
+private:
+    // Room for MORE bytes at the end, which then count as written.
+    std::uint8_t* room(size_t more) {
+        SaveBuffer& b = *buffer_;
+        if (b.capacity_ - b.size_ < more) grow(more);
+        std::uint8_t* at = b.data_.get() + b.size_;
+        b.size_ += more;
+        return at;
+    }
+    void grow(size_t more);
+    static size_t lengthBeforeNul(std::string_view bytes);
+
+    SaveBuffer own_;
+    SaveBuffer* buffer_;
 };
 
 // Reads items as the stream defines them: a number missing at the end reads
@@ -39,6 +97,7 @@ class SaveReader {
 public:
     SaveReader(const std::uint8_t* data, size_t size) : data_(data), size_(size) {}
     explicit SaveReader(const std::vector<std::uint8_t>& bytes) : SaveReader(bytes.data(), bytes.size()) {}
+    explicit SaveReader(const SaveBuffer& bytes) : SaveReader(bytes.data(), bytes.size()) {}
 
     std::int32_t number();
     bool flag() { return number() != 0; }
