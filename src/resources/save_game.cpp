@@ -9,6 +9,7 @@
 #include "graphics/bmp.h"
 #include "graphics/compose_scene.h"
 #include "graphics/effects.h"
+#include "platform/durable_files.h"
 #include "platform/event_log.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -194,6 +195,7 @@ void installSaveHooks(EngineState& s) {
     auto startDevices = std::move(s.hooks.startDevices);
     s.hooks.startDevices = [startDevices](EngineState& state) {
         if (startDevices) startDevices(state);
+        platform::keepRunningPastFileSizeLimit();
         chooseSaveLocation(state);
         readEnvironment(state);
     };

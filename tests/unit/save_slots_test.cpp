@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "engine/call_stack.h"
+#include "graphics/bmp.h"
+#include "graphics/surface_blit.h"
 #include "platform/durable_files.h"
 #include "resources/save_description.h"
 #include "resources/save_files.h"
@@ -246,6 +248,34 @@ TEST(SaveSlots, TheSlotTimeIsThePlatformClock) {
     EXPECT_EQ(time->day, 5);
     EXPECT_EQ(time->hour, 6);
     EXPECT_EQ(time->minute, 7);
+}
+
+// The screen and the text settings come back from their tags and values,
+// and the `loadgosub` routine runs before the game goes on.
+TEST(SaveSlots, ALoadRebuildsTheScreenAndCallsTheLoadRoutine) {
+    TestFolder folder;
+    DibImage picture;
+    picture.create(20, 30, 24);
+    writeBmpFile(picture, folder.path() / "man.bmp");
+    TextRun run(
+        "*define\nloadgosub *onload\ngame\n*start\nsaveoff\n"
+        "bg \"#ff0000\",1\nld c,\"man.bmp\",1\ntextcolor #123456\nmonocro #808080\nhumanpos 10,20,30\n"
+        "savepoint\nif %300==1 end\nmov %300,1\nsavegame 1\n"
+        "bg black,1\ncl a,1\ntextcolor #ffffff\nmonocro off\nhumanpos 1,2,3\n"
+        "loadgame 1\nend\n"
+        "*onload\ninc %5\nreturn\n");
+    run.play(2000);
+    ASSERT_FALSE(run.error) << run.error->message;
+    const EngineState& s = run.s;
+    EXPECT_EQ(run.number(5), 1);  // the load routine ran once and returned
+    EXPECT_EQ(s.scene.backgroundName, "#ff0000");
+    EXPECT_EQ(readPixel(s.surfaces.background.image, 5, 5), (Bgr{0, 0, 255}));
+    EXPECT_EQ(s.scene.standing[kStandingCentre].tag, "man.bmp");
+    EXPECT_TRUE(s.scene.standing[kStandingCentre].surface.hasImage());
+    EXPECT_EQ(s.scene.standing[kStandingCentre].x, 320 - 10);
+    EXPECT_EQ(s.textWindow.textColour, 0x123456u);
+    EXPECT_TRUE(s.scene.monochrome);
+    EXPECT_EQ(s.scene.centres[2], 30);
 }
 
 }  // namespace
