@@ -98,6 +98,8 @@ public:
     SaveReader(const std::uint8_t* data, size_t size) : data_(data), size_(size) {}
     explicit SaveReader(const std::vector<std::uint8_t>& bytes) : SaveReader(bytes.data(), bytes.size()) {}
     explicit SaveReader(const SaveBuffer& bytes) : SaveReader(bytes.data(), bytes.size()) {}
+    // The reader keeps no copy: the bytes must outlive it.
+    explicit SaveReader(std::vector<std::uint8_t>&&) = delete;
 
     std::int32_t number();
     bool flag() { return number() != 0; }

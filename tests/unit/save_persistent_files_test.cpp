@@ -61,7 +61,8 @@ TEST(SaveStream, ReadsUntrustedBytesSafely) {
     w.number(-2);
     w.string("abcdef");
     w.number(0x12345678);
-    SaveReader r(w.bytes());
+    const platform::Bytes bytes = w.bytes();
+    SaveReader r(bytes);
     EXPECT_EQ(r.number(), -2);
     EXPECT_EQ(r.string(3), "abc");  // cut at its destination, read on to the NUL
     EXPECT_EQ(r.number(), 0x12345678);
