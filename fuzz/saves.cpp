@@ -125,9 +125,11 @@ void readAsPersistentFile(int which, const std::uint8_t* data, size_t size) {
             readEnvironment(s);
             applyEnvironment(s);
             break;
-        default: readNameLog(s, which == 3); break;
+        default:
+            readNameLog(s, which == 3);
+            encodeNameLog((which == 3 ? s.saving.fileLog : s.saving.labelLog).entries);
+            break;
     }
-    flushPersistentState(s);
     playOn(s);
 }
 

@@ -80,6 +80,7 @@ void writeSnapshotTail(SaveWriter& w, const EngineState& s, int offset) {
 std::optional<std::string> readSlot(SaveReader& r, const EngineState& s, LoadedGame& game) {
     const bool withBars = r.number() >= kFormatWithBars;
     readTextWindowItems(r, game.text);
+    if (auto fault = textItemsFault(game.text)) return fault;
     readStandingItems(r, game.scene);
     readSpriteItems(r, game.sprites);
     readVariableItems(r, s, game.variables);

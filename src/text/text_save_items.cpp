@@ -106,6 +106,14 @@ void readTextWindowItems(SaveReader& r, TextSaveItems& t) {
     }
 }
 
+std::optional<std::string> textItemsFault(const TextSaveItems& t) {
+    // What `setwindow` itself refuses.
+    if (t.settings.columns < 0 || t.settings.lines < 0)
+        return "text window of " + std::to_string(t.settings.columns) + " x " + std::to_string(t.settings.lines) +
+               " characters";
+    return std::nullopt;
+}
+
 void writeTextShownItems(SaveWriter& w, const EngineState& s) {
     w.flag(s.textWindow.windowShown);
     w.number(s.textWindow.textMode);
@@ -221,7 +229,8 @@ void applyTextItems(EngineState& s, const TextSaveItems& t, SavedMessageLog log)
     const std::string image = tw.settings.windowImage;
     tw.settings = t.settings;
     tw.settings.windowImage = image;
-    if (auto colour = colourOfText(t.windowBackground)) setWindowBackground(s, "", true, *colour);
+    if (t.windowBackground.empty()) setWindowBackground(s, "", true, TextWindowSettings{}.windowColour);
+    else if (auto colour = colourOfText(t.windowBackground)) setWindowBackground(s, "", true, *colour);
     else setWindowBackground(s, t.windowBackground, false, 0);
     flow.charsPerRow = tw.settings.columns;
     flow.rowCount = tw.settings.lines;

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "text/text_window.h"
@@ -46,6 +47,8 @@ struct TextSaveItems {
 // right-click mode), 61 to 62, 67, 71, 74 to 78 and 80 to 82.
 void writeTextWindowItems(SaveWriter& w, const EngineState& s);
 void readTextWindowItems(SaveReader& r, TextSaveItems& t);
+// What makes the items unusable (what `setwindow` would refuse), or nothing.
+std::optional<std::string> textItemsFault(const TextSaveItems& t);
 void writeTextShownItems(SaveWriter& w, const EngineState& s);
 void readTextShownItems(SaveReader& r, TextSaveItems& t);
 void writeLookbackItem(SaveWriter& w, const EngineState& s);
