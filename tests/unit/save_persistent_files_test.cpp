@@ -149,6 +149,9 @@ TEST(NameLogs, ImagesAndLabelsAreLoggedAndAnsweredFromTheLog) {
         "if fchk \"PIC.BMP\" mov %1,1\n"
         "if lchk *seen mov %2,1\n"
         "if lchk *never mov %3,1\n"
+        "mov $4,(\"Pic/../pic.bmp\")\"seen\" \"unseen\"\n"
+        "mov $5,(\"pic.bmp\")\"seen\" \"unseen\"\n"
+        "mov $6,[*seen]\"passed\" \"not passed\"\n"
         "end\n*never\nend\n";
     TextRun run(script);
     run.play();
@@ -156,6 +159,9 @@ TEST(NameLogs, ImagesAndLabelsAreLoggedAndAnsweredFromTheLog) {
     EXPECT_EQ(run.number(1), 1);
     EXPECT_EQ(run.number(2), 1);
     EXPECT_EQ(run.number(3), 0);
+    EXPECT_EQ(run.stringVariable(4), "unseen");
+    EXPECT_EQ(run.stringVariable(5), "seen");
+    EXPECT_EQ(run.stringVariable(6), "passed");
     ASSERT_TRUE(flushPersistentState(run.s));
     auto labels = platform::readFile("Quilllog.dat");
     ASSERT_TRUE(labels);
