@@ -219,7 +219,9 @@ bool writeEnvironment(EngineState& s) {
     w.flag(true);  // sound on
     w.number(s.textFlow.speedIndex);
     w.flag(s.textFlow.clickSkipsPage);
-    w.string(s.textWindow.defaultFace);
+    // The face the player picked in the menu; none can be picked yet, and
+    // the script's own `defaultfont` must not be stored as the player's.
+    w.string("");
     w.flag(true);  // CD audio on
     w.string("");
     w.zeros(3);  // voice, effect and music attenuations
