@@ -5,9 +5,11 @@
 #include "engine/engine_state.h"
 #include "engine/script_error.h"
 #include "graphics/blend.h"
+#include "graphics/compose_scene.h"
 #include "graphics/effects.h"
 #include "graphics/image_tag.h"
 #include "platform/text_encoding.h"
+#include "text/device_state.h"
 #include "text/glyph_renderer.h"
 #include "text/window_display.h"
 
@@ -403,42 +405,31 @@ ClipRect windowRect(const EngineState& s, int grow) {
 
 void recomposeAndShow(EngineState& s, const ClipRect& rect) {
     Surface& display = s.surfaces.display;
+    const Surface& scene = s.surfaces.scene;
     if (!usable(display)) return;
     const ClipRect r = intersect(rect, surfaceRect(display));
     if (isEmpty(r)) return;
-    if (s.hooks.recomposeScreen) {
-        s.hooks.recomposeScreen(s, r);
-    } else {
-        const Surface& scene = s.surfaces.scene;
-        if (usable(scene) && scene.image.width == display.image.width && scene.image.height == display.image.height)
-            for (int y = r.top; y <= r.bottom; ++y)
-                std::copy_n(scene.image.row(y) + 3 * r.left, 3 * (r.right - r.left + 1), display.image.row(y) + 3 * r.left);
-        drawTextWindowLayer(s, display, r);
-    }
+    flushPendingCells(s);
+    composeScene(s, r);
+    if (usable(scene) && scene.image.width == display.image.width && scene.image.height == display.image.height)
+        for (int y = r.top; y <= r.bottom; ++y)
+            std::copy_n(scene.image.row(y) + 3 * r.left, 3 * (r.right - r.left + 1), display.image.row(y) + 3 * r.left);
     presentText(s);
 }
 
 void recomposeWithWindowEffect(EngineState& s, const ClipRect& rect) {
-    Surface& scene = s.surfaces.scene;
-    const ClipRect r = intersect(rect, surfaceRect(scene));
+    const ClipRect r = intersect(rect, surfaceRect(s.surfaces.scene));
     if (windowEffectIsInstant(s) || isEmpty(r)) {
         recomposeAndShow(s, rect);
         return;
     }
-    // The scene holds the picture without the window: the effect's target is
-    // the scene with the window laid over it, which is taken off again after,
-    // and the effect must not swallow what the script has marked dirty.
+    // The composition lays the window over the scene while it is shown; the
+    // effect must not swallow what the script has marked dirty.
     flushPendingCells(s);
-    const int rowBytes = 3 * (r.right - r.left + 1);
-    std::vector<std::uint8_t> saved(static_cast<size_t>(rowBytes) * (r.bottom - r.top + 1));
-    for (int y = r.top; y <= r.bottom; ++y)
-        std::copy_n(scene.image.row(y) + 3 * r.left, rowBytes, saved.data() + static_cast<size_t>(y - r.top) * rowBytes);
-    drawTextWindowLayer(s, scene, r);
+    composeScene(s, r);
     const DirtyRect dirty = s.scene.dirty;
     runEffect(s, s.scene.windowEffect, r);
     s.scene.dirty = dirty;
-    for (int y = r.top; y <= r.bottom; ++y)
-        std::copy_n(saved.data() + static_cast<size_t>(y - r.top) * rowBytes, rowBytes, scene.image.row(y) + 3 * r.left);
 }
 
 void presentText(EngineState& s) {
@@ -493,4 +484,14 @@ void installTextWindowHooks(EngineState& s) {
     s.hooks.composeTextWindow = [](EngineState& state, Surface& target, const ClipRect& rect) {
         drawTextWindowLayer(state, target, rect);
     };
+    SceneLayers& layers = s.scene.layers;
+    layers.drawTextWindow = [](EngineState& state, Surface& scene, const ClipRect& clip) {
+        drawTextWindowLayer(state, scene, clip);
+    };
+    // `erasetextwindow 2` keeps the window through the standing-picture commands.
+    layers.eraseTextWindow = [](EngineState& state, bool standing) {
+        if (standing && state.textWindow.eraseSetting == 2) return;
+        eraseTextWindow(state);
+    };
+    layers.ctrlHeld = [](const EngineState& state) { return skipKeyDown(state); };
 }
