@@ -106,13 +106,14 @@ private:
     }
 
     bool unit() {
-        if (pos_ + 2 > text_.size()) {  // a last half unit is not drawn, and no line feed follows
+        const size_t bytes = textUnitBytes(text_, pos_);
+        if (bytes == 0) {  // a last half unit is not drawn, and no line feed follows
             noFinalLineFeed_ = true;
             pos_ = text_.size();
             return false;
         }
-        const std::string_view u = text_.substr(pos_, 2);
-        pos_ += 2;
+        const std::string_view u = text_.substr(pos_, bytes);
+        pos_ += bytes;
         if (ruby_.open && ruby_.inReading) {
             ruby_.reading += u;
             s_.messageLog.append(u);
@@ -408,6 +409,13 @@ private:
 };
 
 }  // namespace
+
+size_t textUnitBytes(std::string_view text, size_t at) {
+    if (at + 1 >= text.size()) return 0;
+    if (isLead(text[at])) return 2;
+    const char next = text[at + 1];
+    return isLead(next) || next == '@' || next == '\\' ? 1 : 2;
+}
 
 void displayText(EngineState& s, std::string_view text, bool fromScript) {
     TextWalker(s, text, fromScript).run();
