@@ -139,6 +139,10 @@ void blendCell(EngineState& s, const GlyphCoverage& cell, int x0, int y0, std::u
 void placeCell(EngineState& s, std::string_view face, std::string_view unit, int width, int height, GlyphStyle style,
                int x, int y, std::uint32_t colour, const ShadowRule& shadow) {
     auto& w = s.textWindow;
+    if (w.lookbackOpen) {  // the lookback's pages are on the display only
+        blendCell(s, glyphCoverage(face, width, height, style, unit), x, y, colour, shadow, false);
+        return;
+    }
     if (s.textFlow.skipMode) {
         w.pendingCells.push_back({std::string(face), std::string(unit), width, height, style.heavy, style.doubleDraw,
                                   style.vertical, x, y, colour, shadow.on, shadow.offsetSet, shadow.ruby, shadow.dx,
@@ -156,11 +160,7 @@ void checkLineInside(const EngineState& s) {
 }
 
 void checkCellInside(const EngineState& s, CellPosition cell) {
-    const auto& set = s.textWindow.settings;
-    if (cell.x < 0 || cell.y < 0 || cell.x + set.fontWidth >= screenWidth(s) ||
-        cell.y + set.fontHeight >= screenHeight(s) || cell.x < set.windowLeft || cell.y < set.windowTop ||
-        cell.x + set.fontWidth >= set.windowRight || cell.y + set.fontHeight >= set.windowBottom)
-        scriptError("エラー！", "文字がウィンドウからはみ出ました");
+    if (!cellInsideWindow(s, cell)) scriptError("エラー！", "文字がウィンドウからはみ出ました");
 }
 
 void clearTextLayer(EngineState& s) {
@@ -278,6 +278,13 @@ CellPosition cellPosition(const EngineState& s, int column, int line) {
     }
     cell.x += w.rubyShift;
     return cell;
+}
+
+bool cellInsideWindow(const EngineState& s, CellPosition cell) {
+    const auto& set = s.textWindow.settings;
+    return cell.x >= 0 && cell.y >= 0 && cell.x + set.fontWidth < screenWidth(s) &&
+           cell.y + set.fontHeight < screenHeight(s) && cell.x >= set.windowLeft && cell.y >= set.windowTop &&
+           cell.x + set.fontWidth < set.windowRight && cell.y + set.fontHeight < set.windowBottom;
 }
 
 CellPosition nextCellPosition(const EngineState& s) { return cellPosition(s, s.textFlow.column, s.textFlow.line); }
