@@ -286,7 +286,6 @@ private:
             pageCleared_ = true;
             w_.brokeInText = false;
         }
-        delaysEnded_ = false;
         return true;
     }
 
@@ -492,7 +491,7 @@ private:
     size_t pos_ = 0;
     bool pageCleared_ = false;
     bool noFinalLineFeed_ = false;
-    bool delaysEnded_ = false;
+    bool delaysEnded_ = false;  // a click asked for the rest of the text at once
     bool suppressClickStr_ = false;
     RubyGroup ruby_;
     bool inButton_ = false;

@@ -214,7 +214,7 @@ bool timedWait(EngineState& s, int ms, bool clickable) {
     const std::uint32_t deadline = s.platform->now() + static_cast<std::uint32_t>(std::max(0, ms));
     bool enterDown = false;
     while (!reached(s.platform->now(), deadline)) {
-        if (clickable && s.textFlow.skipMode) return true;
+        if (clickable && (s.textFlow.skipMode || skipKeyHeld(s))) return true;
         auto event = handleNextMessage(s, deadline);
         if (event) {
             using Type = platform::InputEvent::Type;

@@ -43,8 +43,22 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"WaitIgnoresClicks", "wait 300\ntextspeed 0\nあ\\", {"after 40", "click", "click"}, 300},
         TimingCase{"WaitEndedByEnter", "wait 5000", {"after 40", "key Return"}, 40},
         // A click during display shows the rest at once.
-        TimingCase{"ClickEndsDelays", "textspeed 100\nあいうえお\\", {"after 150", "click", "click"}, 150}),
+        TimingCase{"ClickEndsDelays", "textspeed 100\nあいうえお\\", {"after 150", "click", "click"}, 150},
+        // For the rest of the text, past its waits; the next text has its delays.
+        TimingCase{"ClickEndsDelaysPastTheWaits", "textspeed 10\nあいうえお@かき\\くけ@\nこさ\\",
+                   {"after 20", "click", "click", "click", "click", "click"}, 40},
+        // The skip key ends a clickable timed wait, not the other kind.
+        TimingCase{"SkipKeyEndsDelay", "delay 500", {"after 40", "keydown Ctrl"}, 40},
+        TimingCase{"SkipKeyEndsDelayMarkup", "textspeed 0\nあ!d500い\\", {"after 40", "keydown Ctrl"}, 40},
+        TimingCase{"SkipKeyLeavesWait", "wait 500", {"after 40", "keydown Ctrl"}, 500}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextTiming, AfterCtrlaltTheSkipKeyIsCtrlWithAlt) {
+    TextRun run(game("ctrlalt\n", "delay 500"), {"after 40", "keydown Ctrl", "after 40", "keydown Alt"});
+    run.play();
+    ASSERT_FALSE(run.error) << run.error->message;
+    EXPECT_EQ(run.now(), 80u);
+}
 
 TEST(ClickWaits, AClickDuringDisplayDoesNotPassTheNextWait) {
     TextRun run(game("", "textspeed 10\nあいうえお@かき\\"), {"after 20", "click"});
