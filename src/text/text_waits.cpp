@@ -12,6 +12,7 @@
 #include "resources/resource_lookup.h"
 #include "text/device_state.h"
 #include "text/event_loop.h"
+#include "text/key_names.h"
 #include "text/lookback_viewer.h"
 #include "text/text_window.h"
 #include "text/window_display.h"
@@ -48,6 +49,14 @@ public:
         draw();
     }
     ~CursorOverlay() { restore(); }
+
+    // After something drew over the screen (the lookback): the cursor goes
+    // on top of what is there now.
+    void redraw() {
+        if (!cursor_) return;
+        save();
+        draw();
+    }
 
     // Steps the animation when its time has come; the time of the next step.
     std::optional<std::uint32_t> animate(std::uint32_t now) {
@@ -158,6 +167,7 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
     CursorOverlay cursor(s, kind);
     std::uint32_t start = s.platform->now();
     bool endedByAction = false;
+    bool escapeHeld = keyIsDown(s, keycode::kEscape);
     auto autoDeadline = [&]() -> std::optional<std::uint32_t> {
         std::optional<std::uint32_t> deadline;
         if (flow.autoMode) {
@@ -177,16 +187,22 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
             return true;
         }
         if (flow.skipMode || (!flow.autoClick && skipKeyHeld(s))) return true;
-        if (kind != ClickWaitKind::NoCursor && !flow.autoClick && input.rightClick) {
+        // Escape counts as a right click once it is let go.
+        const bool escapeDown = keyIsDown(s, keycode::kEscape);
+        const bool escaped = escapeHeld && !escapeDown;
+        escapeHeld = escapeDown;
+        if (kind != ClickWaitKind::NoCursor && !flow.autoClick && (input.rightClick || escaped)) {
             input.rightClick = false;
             if (s.hooks.rightClickAction && s.hooks.rightClickAction(s, kind == ClickWaitKind::Page ? '\\' : '@')) {
                 endedByAction = true;
                 return true;
             }
+            cursor.redraw();
         }
         if (kind != ClickWaitKind::NoCursor && input.wheelDelta > 0) {
             input.wheelDelta = 0;
             showLookback(s);
+            cursor.redraw();
         }
         input.wheelDelta = 0;
         return false;

@@ -53,6 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"SkipKeyLeavesWait", "wait 500", {"after 40", "keydown Ctrl"}, 500}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The text gosub records what each call's `ispage` said: 0 for the '@',
+// 1 for the '\', and 0 again once outside the routine.
+TEST(Ispage, TellsAPageWaitFromAClickWait) {
+    TextRun run(game("textgosub *tg\n", "textspeed 0\nあ@い\\\nispage %12\nend\n*tg\nmov %10,%11\nispage %11\nreturn"),
+                {"click", "click"});
+    run.play();
+    ASSERT_FALSE(run.error) << run.error->message;
+    EXPECT_EQ(run.number(10), 0);
+    EXPECT_EQ(run.number(11), 1);
+    EXPECT_EQ(run.number(12), 0);
+}
+
 TEST(TextTiming, AfterCtrlaltTheSkipKeyIsCtrlWithAlt) {
     TextRun run(game("ctrlalt\n", "delay 500"), {"after 40", "keydown Ctrl", "after 40", "keydown Alt"});
     run.play();

@@ -51,6 +51,27 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"MixedWidths", "", "あaいabう"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// After `rlookback` a right click or Escape in a click wait opens the
+// lookback, which shows the last page in its own colour; without it they do
+// nothing.
+TEST(Rlookback, TheRightButtonOrEscapeOpensTheLookback) {
+    for (const char* opener : {"rclick", "key Escape"})
+        for (const bool rlookback : {false, true}) {
+            TextRun run(game(rlookback ? "rlookback\n" : "", "textspeed 0\nあ\\\nい@"),
+                        {"click", opener, "shot a", "click 100 200", "click"});
+            run.play();
+            ASSERT_FALSE(run.error) << run.error->message;
+            ASSERT_EQ(run.shots.size(), 1u);
+            int yellow = 0;  // the lookback's #FFFF40 over the grey window
+            for (int y = 16; y < 42; ++y)
+                for (int x = 21; x < 47; ++x) {
+                    const Bgr p = image_test::at(run.shots[0], x, y);
+                    yellow += p.red > 200 && p.blue < 120 ? 1 : 0;
+                }
+            EXPECT_EQ(yellow > 0, rlookback) << opener;
+        }
+}
+
 // The up button under the pointer when the lookback opens, and after the
 // pointer moves by one pixel: red is the On picture, blue the Off one.
 TEST(LookbackKanade, HoverWaitsForThePointerToMove) {
