@@ -208,11 +208,10 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
         return false;
     };
     for (;;) {
-        // The cursor's animation needs the clock only in a real window;
-        // headless runs keep it on its first cell.
-        std::optional<std::uint32_t> deadline = autoDeadline();
-        if (!s.platform->isHeadless()) deadline = earliest(deadline, cursor.animate(s.platform->now()));
-        if (waitForInput(s, "click", done, deadline)) break;
+        // The cursor's steps wake the wait, but only the automatic modes end it.
+        const std::optional<std::uint32_t> ending = autoDeadline();
+        const std::optional<std::uint32_t> deadline = earliest(ending, cursor.animate(s.platform->now()));
+        if (waitForInput(s, "click", done, deadline, ending.has_value())) break;
         if (waitInterrupted(s)) return false;
     }
     if (endedByAction) return !waitInterrupted(s);

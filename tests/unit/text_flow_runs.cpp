@@ -3,6 +3,8 @@
 // the log with its numbering, limits and ruby, and the error texts.
 #include <gtest/gtest.h>
 
+#include "image_test_support.h"
+#include "test_folder.h"
 #include "text_test_support.h"
 
 namespace {
@@ -63,6 +65,33 @@ TEST(Ispage, TellsAPageWaitFromAClickWait) {
     EXPECT_EQ(run.number(10), 0);
     EXPECT_EQ(run.number(11), 1);
     EXPECT_EQ(run.number(12), 0);
+}
+
+// The click cursor steps through its cells on the virtual clock as in a
+// window: three cells (red, green, blue) 160 ms apart, back and forth.  A
+// wait that only its animation wakes still counts as stalled without input.
+TEST(ClickCursor, AnimatesOnTheVirtualClock) {
+    TestFolder folder;
+    const Bgr red{0, 0, 255}, green{0, 255, 0}, blue{255, 0, 0};
+    folder.write("cur.bmp", image_test::bmpFile(image_test::surface24(30, 10, [&](int x, int) {
+                                                    return x < 10 ? red : x < 20 ? green : blue;
+                                                }).image));
+    const std::string body = "setcursor 0,\":c/3,160,2;cur.bmp\",0,0\ntextspeed 0\nあ@";
+    TextRun run(game("", body), {"after 100", "shot a", "after 100", "shot b", "after 200", "shot c", "after 100",
+                                 "shot d", "click"});
+    run.play();
+    ASSERT_FALSE(run.error) << run.error->message;
+    EXPECT_FALSE(run.stalledKind);
+    ASSERT_EQ(run.shots.size(), 4u);
+    const int x = run.s.textWindow.settings.textLeft + run.s.textWindow.settings.pitchX + 5;
+    const int y = run.s.textWindow.settings.textTop + 5;
+    const std::vector<Bgr> seen{image_test::at(run.shots[0], x, y), image_test::at(run.shots[1], x, y),
+                                image_test::at(run.shots[2], x, y), image_test::at(run.shots[3], x, y)};
+    EXPECT_EQ(seen, (std::vector<Bgr>{red, green, blue, green}));
+
+    TextRun stalled(game("", body));
+    stalled.play();
+    EXPECT_EQ(stalled.stalledKind.value_or(""), "click");
 }
 
 TEST(TextTiming, AfterCtrlaltTheSkipKeyIsCtrlWithAlt) {
