@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr std::uint32_t kPersistAfterMs = 1000;
+
 bool reached(std::uint32_t now, std::uint32_t deadline) { return static_cast<std::int32_t>(now - deadline) >= 0; }
 
 void logWait(EngineState& s, const char* kind) {
@@ -166,6 +168,8 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
     presentDisplay(s);
     CursorOverlay cursor(s, kind);
     std::uint32_t start = s.platform->now();
+    // Once the player has lingered a second, the persistent data is written.
+    std::optional<std::uint32_t> persistAt = start + kPersistAfterMs;
     bool endedByAction = false;
     bool escapeHeld = keyIsDown(s, keycode::kEscape);
     auto autoDeadline = [&]() -> std::optional<std::uint32_t> {
@@ -180,6 +184,10 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
     };
     auto done = [&] {
         const std::uint32_t now = s.platform->now();
+        if (persistAt && reached(now, *persistAt)) {
+            persistAt.reset();
+            if (s.hooks.writePersistent) s.hooks.writePersistent(s);
+        }
         if (flow.autoMode && s.hooks.voicePlaying && s.hooks.voicePlaying(s)) start = now;  // counts from the voice's end
         if (auto deadline = autoDeadline(); deadline && reached(now, *deadline)) return true;
         if (!flow.autoClick && input.click) {
@@ -208,9 +216,11 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
         return false;
     };
     for (;;) {
-        // The cursor's steps wake the wait, but only the automatic modes end it.
+        // The cursor's steps and the write wake the wait, but only the
+        // automatic modes end it.
         const std::optional<std::uint32_t> ending = autoDeadline();
-        const std::optional<std::uint32_t> deadline = earliest(ending, cursor.animate(s.platform->now()));
+        const std::optional<std::uint32_t> deadline =
+            earliest(earliest(ending, cursor.animate(s.platform->now())), persistAt);
         if (waitForInput(s, "click", done, deadline, ending.has_value())) break;
         if (waitInterrupted(s)) return false;
     }

@@ -94,6 +94,21 @@ TEST(ClickCursor, AnimatesOnTheVirtualClock) {
     EXPECT_EQ(stalled.stalledKind.value_or(""), "click");
 }
 
+// A click wait that has lasted a second writes the persistent data, once.
+TEST(ClickWaits, WriteThePersistentDataOnceASecondHasPassed) {
+    for (const auto& [after, writes] : {std::pair{"after 500", 0}, std::pair{"after 2500", 1}}) {
+        TextRun run(game("", "textspeed 0\nあ@"), {after, "click"});
+        std::vector<std::uint32_t> at;
+        run.afterReset = [&](EngineState& s) {
+            s.hooks.writePersistent = [&](EngineState& state) { at.push_back(state.platform->now()); };
+        };
+        run.play();
+        ASSERT_FALSE(run.error) << run.error->message;
+        ASSERT_EQ(at.size(), static_cast<size_t>(writes)) << after;
+        if (writes) EXPECT_EQ(at[0], 1000u);
+    }
+}
+
 TEST(TextTiming, AfterCtrlaltTheSkipKeyIsCtrlWithAlt) {
     TextRun run(game("ctrlalt\n", "delay 500"), {"after 40", "keydown Ctrl", "after 40", "keydown Alt"});
     run.play();
