@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,5 +19,10 @@ std::optional<std::string> fontFileFromEnvironment();
 // The file of the installed face fontconfig matches best to FAMILY (UTF-8)
 // for Japanese text; with EXACT only a face of that very family counts.
 std::optional<std::string> matchFontFile(std::string_view family, bool exact);
+
+// The families (UTF-8, their Japanese names where they have one) of the
+// installed TrueType faces for Japanese text whose cells have a fixed
+// pitch, sorted, each once.
+std::vector<std::string> fixedPitchJapaneseFamilies();
 
 }  // namespace platform
