@@ -24,18 +24,18 @@ bool familyMatches(FcPattern* font, std::string_view family) {
     return false;
 }
 
-// The family name given in Japanese, or the first one.
-std::string japaneseFamilyName(FcPattern* font) {
+// The family name given in Japanese (or the first one), and the first one.
+FontFamily familyNames(FcPattern* font) {
     FcChar8* name = nullptr;
     FcChar8* lang = nullptr;
-    std::string first;
+    FontFamily family;
     for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-        if (i == 0) first = reinterpret_cast<const char*>(name);
+        if (i == 0) family.name = family.latinName = reinterpret_cast<const char*>(name);
         if (FcPatternGetString(font, FC_FAMILYLANG, i, &lang) == FcResultMatch &&
             std::string_view(reinterpret_cast<const char*>(lang)) == "ja")
-            return reinterpret_cast<const char*>(name);
+            family.name = reinterpret_cast<const char*>(name);
     }
-    return first;
+    return family;
 }
 
 // Full-width cells twice the half-width ones count as fixed pitch, as mono does.
@@ -46,8 +46,8 @@ bool fixedPitch(FcPattern* font) {
 
 }  // namespace
 
-std::vector<std::string> fixedPitchJapaneseFamilies() {
-    std::vector<std::string> families;
+std::vector<FontFamily> fixedPitchJapaneseFamilies() {
+    std::vector<FontFamily> families;
     FcConfig* config = fontConfig();
     if (!config) return families;
     FcPattern* pattern = FcPatternCreate();
@@ -59,11 +59,11 @@ std::vector<std::string> fixedPitchJapaneseFamilies() {
     FcPatternDestroy(pattern);
     if (!fonts) return families;
     for (int i = 0; i < fonts->nfont; ++i)
-        if (fixedPitch(fonts->fonts[i])) families.push_back(japaneseFamilyName(fonts->fonts[i]));
+        if (fixedPitch(fonts->fonts[i])) families.push_back(familyNames(fonts->fonts[i]));
     FcFontSetDestroy(fonts);
     std::sort(families.begin(), families.end());
     families.erase(std::unique(families.begin(), families.end()), families.end());
-    std::erase(families, std::string());
+    std::erase_if(families, [](const FontFamily& f) { return f.name.empty(); });
     return families;
 }
 

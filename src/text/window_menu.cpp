@@ -88,19 +88,19 @@ std::vector<MenuEntry> defaultWindowMenu() {
     };
 }
 
-void fillFontMenu(EngineState& s, const std::vector<std::string>& families) {
+void fillFontMenu(EngineState& s, const std::vector<platform::FontFamily>& families) {
     MenuEntry* fonts = fontMenu(s.window.menus);
     if (!fonts) return;
     std::erase_if(fonts->items, [fonts](const MenuEntry& e) { return isFontItem(e, fonts); });
     s.window.fontFaces.clear();
     std::vector<MenuEntry> items;
-    for (const std::string& family : families) {
+    for (const platform::FontFamily& family : families) {
         if (static_cast<int>(items.size()) == kMaxFontItems) break;
         // The script names faces in Shift-JIS: a name it could not write is left out.
-        std::string face = platform::utf8ToSjis(family);
-        if (face.empty() || face.front() == '@' || platform::sjisToUtf8(face) != family) continue;
+        std::string face = platform::utf8ToSjis(family.name);
+        if (face.empty() || face.front() == '@' || platform::sjisToUtf8(face) != family.name) continue;
         s.window.fontFaces.push_back(std::move(face));
-        items.push_back(item(family.c_str(), "", static_cast<int>(items.size())));
+        items.push_back(item(family.name.c_str(), family.latinName.c_str(), static_cast<int>(items.size())));
     }
     fonts->items.insert(fonts->items.begin(), items.begin(), items.end());
     refreshMenuBar(s);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/font_files.h"
 #include "platform/platform.h"
 
 struct EngineState;
@@ -23,10 +24,9 @@ constexpr int kMaxFontItems = 180;
 // The menu as the window starts with it, defaults checked.
 std::vector<platform::MenuEntry> defaultWindowMenu();
 
-// Puts the installed faces (FAMILIES in UTF-8, at most 180) before デフォルト
-// in the font menu, with ids 0, 1, 2 ...; their Shift-JIS names are what the
-// items choose.
-void fillFontMenu(EngineState& s, const std::vector<std::string>& families);
+// Puts the installed faces (at most 180) before デフォルト in the font menu,
+// with ids 0, 1, 2 ...; their names in Shift-JIS are what the items choose.
+void fillFontMenu(EngineState& s, const std::vector<platform::FontFamily>& families);
 
 // Shows the menu as it now stands in the strip.
 void refreshMenuBar(EngineState& s);

@@ -172,7 +172,7 @@ TEST(FontMenu, DefaultItemAndMissingItems) {
                 {"menu 1", "click", "menu 40004", "click", "menu 7", "click"});
     run.afterReset = [](EngineState& s) {
         s.window.menus = defaultWindowMenu();
-        fillFontMenu(s, {"IPAゴシック", "IPA明朝", "@IPA明朝"});
+        fillFontMenu(s, {{"IPAゴシック", "IPAGothic"}, {"IPA明朝", "IPAMincho"}, {"@IPA明朝", "@IPAMincho"}});
     };
     run.play();
     ASSERT_FALSE(run.error) << run.error->message;
@@ -189,7 +189,7 @@ TEST(FontMenu, AnItemChecksItselfAndTheFaceTakesOverAtTheClear) {
     TextRun run("*define\ngame\n*start\ntextspeed 0\nあ\\\nい\\\nend\n", {"menu 1", "click", "click"});
     run.afterReset = [](EngineState& s) {
         s.window.menus = defaultWindowMenu();
-        fillFontMenu(s, {"IPAゴシック", "IPA明朝"});
+        fillFontMenu(s, {{"IPAゴシック", "IPAGothic"}, {"IPA明朝", "IPAMincho"}});
     };
     run.play();
     ASSERT_FALSE(run.error) << run.error->message;
