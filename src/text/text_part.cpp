@@ -4,6 +4,7 @@
 #include "text/lookback_viewer.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
+#include "text/window_menu.h"
 
 void resetTextPerRun(EngineState& s) {
     s.textWindow.resetPerRun();
@@ -15,6 +16,7 @@ void resetTextPerGame(EngineState& s) {
     s.textFlow.resetPerGame();
     s.messageLog.resetPerGame();
     resetTextWindow(s);
+    syncMenuChecks(s);  // the speed and the face are back at their defaults
 }
 
 void installTextHooks(EngineState& s) {

@@ -182,6 +182,16 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
         if (flow.autoClick) deadline = earliest(deadline, start + static_cast<std::uint32_t>(flow.autoClickTime));
         return deadline;
     };
+    // The automatic end this pass of the wait is armed with.  Auto mode may
+    // be switched on or off while the wait runs: the wait then goes on with
+    // the new deadline.
+    std::optional<std::uint32_t> armed;
+    bool rearm = false;
+    auto deadlineChanged = [&] {
+        const std::optional<std::uint32_t> deadline = autoDeadline();
+        if (deadline.has_value() != armed.has_value()) return true;
+        return deadline && static_cast<std::int32_t>(*deadline - *armed) < 0;
+    };
     auto done = [&] {
         const std::uint32_t now = s.platform->now();
         if (persistAt && reached(now, *persistAt)) {
@@ -213,15 +223,17 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
             cursor.redraw();
         }
         input.wheelDelta = 0;
-        return false;
+        rearm = deadlineChanged();
+        return rearm;
     };
-    for (;;) {
+    for (bool logged = false;; logged = true) {
         // The cursor's steps and the write wake the wait, but only the
         // automatic modes end it.
-        const std::optional<std::uint32_t> ending = autoDeadline();
+        armed = autoDeadline();
         const std::optional<std::uint32_t> deadline =
-            earliest(earliest(ending, cursor.animate(s.platform->now())), persistAt);
-        if (waitForInput(s, "click", done, deadline, ending.has_value())) break;
+            earliest(earliest(armed, cursor.animate(s.platform->now())), persistAt);
+        rearm = false;
+        if (waitForInput(s, "click", done, deadline, logged, armed.has_value()) && !rearm) break;
         if (waitInterrupted(s)) return false;
     }
     if (endedByAction) return !waitInterrupted(s);
