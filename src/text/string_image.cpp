@@ -123,8 +123,8 @@ void renderTextImageCells(EngineState& s, Surface& surface, const TextImageReque
                                  : request.text;
     // Sizes come from the tag: computed in 64 bits, and a picture too large
     // to make simply does not load.
-    std::int64_t cellWidth = static_cast<std::int64_t>(text.size()) * style.pitchX / 2 +
-                             (style.pitchX < style.cellWidth ? style.cellWidth - style.pitchX : 0);
+    std::int64_t cellWidth =
+        textImageCellWidth(static_cast<std::int64_t>(text.size()), style.cellWidth, style.pitchX);
     std::int64_t height = style.cellHeight;
     if (style.shadow && style.shadowOffsetSet) {
         cellWidth += style.shadowDX;
