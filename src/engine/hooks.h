@@ -23,9 +23,6 @@ struct EngineHooks {
     std::function<bool(EngineState&, std::string_view label)> labelInLog;
     // An image file was loaded (the file log).
     std::function<void(EngineState&, std::string_view file)> fileLoaded;
-    // A click or button wait has waited long enough for the read marks and
-    // the globals to be written (once per wait).
-    std::function<void(EngineState&)> longWait;
     // The resume state is recorded at a save point.
     std::function<void(EngineState&)> takeSnapshot;
     // A text segment is handed to the text output.
@@ -77,9 +74,6 @@ struct EngineHooks {
     // The text window's layer (background and glyphs) drawn over TARGET
     // within RECT: the last layer of the composition (the text window).
     std::function<void(EngineState&, Surface& target, const ClipRect& rect)> composeTextWindow;
-    // Recomposes RECT of the screen and brings it to the display; without
-    // it the text window lays itself over a copy of the scene.
-    std::function<void(EngineState&, const ClipRect& rect)> recomposeScreen;
     // The `windowchip` sprites appear or disappear with the text window.
     std::function<void(EngineState&, bool visible)> windowChipsVisible;
     // A right click or Escape during a click wait of KIND ('@' or '\\'):

@@ -282,13 +282,9 @@ bool writeNameLog(EngineState& s, bool fileLog) {
     return writeSaveFile(s, fileLog ? kFileLogFile : kLabelLogFile, encodeNameLog(log.entries));
 }
 
-bool flushMarksAndGlobals(EngineState& s) {
-    const bool marks = writeReadMarks(s);
-    return writeGlobals(s) && marks;
-}
-
 bool flushPersistentState(EngineState& s) {
-    bool ok = flushMarksAndGlobals(s);
+    bool ok = writeReadMarks(s);
+    ok = writeGlobals(s) && ok;
     ok = writeEnvironment(s) && ok;
     ok = writeNameLog(s, true) && ok;
     ok = writeNameLog(s, false) && ok;

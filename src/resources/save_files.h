@@ -67,5 +67,3 @@ std::vector<std::string> decodeNameLog(const platform::Bytes& bytes);
 
 // Read marks, globals, settings and the logs; false when any write failed.
 bool flushPersistentState(EngineState& s);
-// Only the read marks and the globals (during a long wait).
-bool flushMarksAndGlobals(EngineState& s);

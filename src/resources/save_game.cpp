@@ -176,7 +176,6 @@ void installSaveHooks(EngineState& s) {
     s.hooks.readReadMarks = readReadMarks;
     s.hooks.writeGlobals = [](EngineState& state) { writeGlobals(state); };
     s.hooks.errorSave = saveBeforeError;
-    s.hooks.longWait = [](EngineState& state) { flushMarksAndGlobals(state); };
     s.hooks.labelVisited = [](EngineState& state, std::string_view label) {
         if (state.saving.labelLog.on) state.saving.labelLog.add(label);
     };

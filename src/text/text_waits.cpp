@@ -12,6 +12,7 @@
 #include "resources/resource_lookup.h"
 #include "text/device_state.h"
 #include "text/event_loop.h"
+#include "text/key_names.h"
 #include "text/lookback_viewer.h"
 #include "text/text_window.h"
 #include "text/window_display.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr std::uint32_t kLongWaitMs = 1000;
+constexpr std::uint32_t kPersistAfterMs = 1000;
 
 bool reached(std::uint32_t now, std::uint32_t deadline) { return static_cast<std::int32_t>(now - deadline) >= 0; }
 
@@ -50,6 +51,14 @@ public:
         draw();
     }
     ~CursorOverlay() { restore(); }
+
+    // After something drew over the screen (the lookback): the cursor goes
+    // on top of what is there now.
+    void redraw() {
+        if (!cursor_) return;
+        save();
+        draw();
+    }
 
     // Steps the animation when its time has come; the time of the next step.
     std::optional<std::uint32_t> animate(std::uint32_t now) {
@@ -159,7 +168,10 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
     presentDisplay(s);
     CursorOverlay cursor(s, kind);
     std::uint32_t start = s.platform->now();
+    // Once the player has lingered a second, the persistent data is written.
+    std::optional<std::uint32_t> persistAt = start + kPersistAfterMs;
     bool endedByAction = false;
+    bool escapeHeld = keyIsDown(s, keycode::kEscape);
     auto autoDeadline = [&]() -> std::optional<std::uint32_t> {
         std::optional<std::uint32_t> deadline;
         if (flow.autoMode) {
@@ -170,8 +182,22 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
         if (flow.autoClick) deadline = earliest(deadline, start + static_cast<std::uint32_t>(flow.autoClickTime));
         return deadline;
     };
+    // The automatic end this pass of the wait is armed with.  Auto mode may
+    // be switched on or off while the wait runs: the wait then goes on with
+    // the new deadline.
+    std::optional<std::uint32_t> armed;
+    bool rearm = false;
+    auto deadlineChanged = [&] {
+        const std::optional<std::uint32_t> deadline = autoDeadline();
+        if (deadline.has_value() != armed.has_value()) return true;
+        return deadline && static_cast<std::int32_t>(*deadline - *armed) < 0;
+    };
     auto done = [&] {
         const std::uint32_t now = s.platform->now();
+        if (persistAt && reached(now, *persistAt)) {
+            persistAt.reset();
+            if (s.hooks.writePersistent) s.hooks.writePersistent(s);
+        }
         if (flow.autoMode && s.hooks.voicePlaying && s.hooks.voicePlaying(s)) start = now;  // counts from the voice's end
         if (auto deadline = autoDeadline(); deadline && reached(now, *deadline)) return true;
         if (!flow.autoClick && input.click) {
@@ -179,38 +205,36 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
             return true;
         }
         if (flow.skipMode || (!flow.autoClick && skipKeyHeld(s))) return true;
-        if (kind != ClickWaitKind::NoCursor && !flow.autoClick && input.rightClick) {
+        // Escape counts as a right click once it is let go.
+        const bool escapeDown = keyIsDown(s, keycode::kEscape);
+        const bool escaped = escapeHeld && !escapeDown;
+        escapeHeld = escapeDown;
+        if (kind != ClickWaitKind::NoCursor && !flow.autoClick && (input.rightClick || escaped)) {
             input.rightClick = false;
             if (s.hooks.rightClickAction && s.hooks.rightClickAction(s, kind == ClickWaitKind::Page ? '\\' : '@')) {
                 endedByAction = true;
                 return true;
             }
+            cursor.redraw();
         }
         if (kind != ClickWaitKind::NoCursor && input.wheelDelta > 0) {
             input.wheelDelta = 0;
             showLookback(s);
+            cursor.redraw();
         }
         input.wheelDelta = 0;
-        return false;
+        rearm = deadlineChanged();
+        return rearm;
     };
-    // A player who stays on one page long may be about to close the game:
-    // the read marks and the globals are written once after a second.  A
-    // headless run writes them when it ends, so its clock is not moved.
-    const bool flushLater = s.hooks.longWait && !s.platform->isHeadless();
-    const std::uint32_t flushAt = start + kLongWaitMs;
-    bool flushed = false;
-    for (;;) {
-        // The cursor's animation needs the clock only in a real window;
-        // headless runs keep it on its first cell.
-        std::optional<std::uint32_t> deadline = autoDeadline();
-        if (!s.platform->isHeadless()) deadline = earliest(deadline, cursor.animate(s.platform->now()));
-        if (flushLater && !flushed) deadline = earliest(deadline, flushAt);
-        if (waitForInput(s, "click", done, deadline)) break;
+    for (bool logged = false;; logged = true) {
+        // The cursor's steps and the write wake the wait, but only the
+        // automatic modes end it.
+        armed = autoDeadline();
+        const std::optional<std::uint32_t> deadline =
+            earliest(earliest(armed, cursor.animate(s.platform->now())), persistAt);
+        rearm = false;
+        if (waitForInput(s, "click", done, deadline, logged, armed.has_value()) && !rearm) break;
         if (waitInterrupted(s)) return false;
-        if (flushLater && !flushed && reached(s.platform->now(), flushAt)) {
-            flushed = true;
-            s.hooks.longWait(s);
-        }
     }
     if (endedByAction) return !waitInterrupted(s);
     if (!flow.skipMode && s.hooks.playVoice) {
@@ -227,7 +251,7 @@ bool timedWait(EngineState& s, int ms, bool clickable) {
     const std::uint32_t deadline = s.platform->now() + static_cast<std::uint32_t>(std::max(0, ms));
     bool enterDown = false;
     while (!reached(s.platform->now(), deadline)) {
-        if (clickable && s.textFlow.skipMode) return true;
+        if (clickable && (s.textFlow.skipMode || skipKeyHeld(s))) return true;
         auto event = handleNextMessage(s, deadline);
         if (event) {
             using Type = platform::InputEvent::Type;
