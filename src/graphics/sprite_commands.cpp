@@ -14,6 +14,7 @@
 #include "graphics/sprite_access.h"
 #include "graphics/sprite_gradation.h"
 #include "graphics/sprite_string.h"
+#include "graphics/sprite_wait.h"
 #include "graphics/text_sprites.h"
 #include "platform/platform.h"
 #include "text/text_window.h"
@@ -360,6 +361,7 @@ const CommandSpec kSpriteCommands[] = {
     {"logsph", cmdLogsph},
     {"logsp2", cmdLogsp2},
     {"logsph2", cmdLogsph2},
+    {"spwait", cmdSpwait},
 };
 
 }  // namespace
