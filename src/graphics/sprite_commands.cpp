@@ -36,6 +36,8 @@ void loadLsp(EngineState& s, bool visible) {
     readComma(s);
     slot.tag = limitedTag(readStringExpression(s));
     loadPicture(s, slot.surface, slot.tag);
+    // The animation counts from the load (or from the rewind of the same tag).
+    slot.surface.stepTime = s.platform->now();
     s.sprites.spritesChanged();
     // A tag beginning with '*' (a layer, or the empty picture) has no position.
     if (slot.tag.empty() || slot.tag[0] != '*') {

@@ -89,15 +89,15 @@ struct SpriteRun {
     }
     SpriteRun& playOk() {
         play();
-        EXPECT_FALSE(error) << error->caption << " " << platform::sjisToUtf8(error->message);
+        EXPECT_FALSE(error) << error->caption << " " << error->message;
         return *this;
     }
 
     std::uint32_t now() { return platform->now(); }
     Surface& display() { return s.surfaces.display; }
     int number(int n) const { return s.variables.numbers[static_cast<size_t>(n)]; }
-    std::string errorText() const { return error ? platform::sjisToUtf8(error->message) : std::string(); }
-    std::string errorCaption() const { return error ? platform::sjisToUtf8(error->caption) : std::string(); }
+    std::string errorText() const { return error ? error->message : std::string(); }
+    std::string errorCaption() const { return error ? error->caption : std::string(); }
 };
 
 inline Bgr at(const Surface& surface, int x, int y) { return readPixel(surface.image, x, y); }
