@@ -36,6 +36,7 @@ struct SpriteRun {
     EngineState& s = *state;
     std::unique_ptr<platform::Platform> platform;
     std::vector<Surface> shots;
+    std::vector<std::uint32_t> shotTimes;
     std::optional<ScriptErrorRaised> error;
     std::filesystem::path inputFile;
 
@@ -57,6 +58,7 @@ struct SpriteRun {
             std::copy(frame.pixels, frame.pixels + static_cast<size_t>(frame.stride) * frame.height,
                       shot.image.bits.begin());
             shots.push_back(std::move(shot));
+            shotTimes.push_back(platform->now());
             return true;
         };
         platform = platform::makeHeadlessPlatform(options);
@@ -76,6 +78,7 @@ struct SpriteRun {
             s.dispatch.inDefineBlock = true;
             executeLines(s, true);
             if (s.hooks.afterDefinitionBlock) s.hooks.afterDefinitionBlock(s);
+            s.platform->sleep(500);  // as start-up does, until the window timer ticks
             gameReset(s);
             s.dispatch.inDefineBlock = false;
             s.run.statementBudget = statementBound;
