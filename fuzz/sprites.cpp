@@ -1,0 +1,103 @@
+// Arbitrary sprites drawn by both drawing routines, and arbitrary sprite
+// strings.  The first byte picks the target.  Save files restore sprite
+// sizes, cells, alphas, scales and rotations, so none of them may read
+// outside a picture or overflow, whatever their values.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "engine/engine_state.h"
+#include "engine/script_error.h"
+#include "graphics/draw_cell.h"
+#include "graphics/sprite_string.h"
+#include "graphics/transformed_cell.h"
+
+namespace {
+
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, size_t size) : data_(data), size_(size) {}
+    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::int32_t int32() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | byte();
+        return static_cast<std::int32_t>(v);
+    }
+    // Small values mostly, any 32-bit value when the flag byte is odd.
+    std::int32_t number(int small) { return byte() & 1 ? int32() : static_cast<std::int32_t>(byte() % small) - small / 4; }
+    const std::uint8_t* rest(size_t& size) const {
+        size = at_ < size_ ? size_ - at_ : 0;
+        return data_ + (at_ < size_ ? at_ : size_);
+    }
+
+private:
+    const std::uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+void drawSprites(Bytes& in) {
+    Surface source;
+    const int width = 1 + in.byte() % 64, height = 1 + in.byte() % 64;
+    const int bitCount = in.byte() & 1 ? 8 : 24;
+    if (!source.createBlank(width, height, bitCount)) return;
+    source.transMode = in.byte() % 6;
+    source.cellCount = in.number(12);
+    source.cell = in.number(16);
+    source.alpha = in.number(400);
+    source.keyRed = in.byte();
+    source.keyGreen = in.byte();
+    source.keyBlue = in.byte();
+    source.keyIndex = in.number(300);
+    source.isTextImage = in.byte() & 1;
+    for (PaletteEntry& entry : source.image.palette) entry = {in.byte(), in.byte(), in.byte(), 0};
+    size_t size = 0;
+    const std::uint8_t* pixels = in.rest(size);
+    std::memcpy(source.image.bits.data(), pixels, std::min(size, source.image.bits.size()));
+
+    Bytes geometry(pixels, size);
+    Surface target;
+    target.createBlank(1 + geometry.byte() % 48, 1 + geometry.byte() % 48, 24);
+    const int x = geometry.number(120), y = geometry.number(120);
+    const int scaleX = geometry.number(600), scaleY = geometry.number(600);
+    const int rotation = geometry.number(1500), blend = geometry.number(8);
+    drawTransformedCell(source, target, x, y, scaleX, scaleY, rotation, blend);
+    drawTransformedCell(source, target, x, y, scaleX, scaleY, rotation, blend, ClipRect{x, y, x + 7, y + 5});
+    drawSurfaceCell(source, target, std::nullopt, x, y, ScreenSize{48, 48});
+}
+
+EngineState& spriteState() {
+    static EngineState s = [] {
+        EngineState state;
+        state.hooks.playSpriteStringSound = [](EngineState&, int, const std::string&) {};
+        for (int n : {0, 1, 5, 10, 999}) {
+            SpriteSlot& slot = state.sprites.sprites[static_cast<size_t>(n)];
+            slot.tag = "x";
+            slot.surface.createBlank(8, 4, 24);
+            slot.surface.cellCount = 2;
+        }
+        return state;
+    }();
+    return s;
+}
+
+void runString(const std::uint8_t* data, size_t size) {
+    EngineState& s = spriteState();
+    try {
+        runSpriteString(s, std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const ScriptErrorRaised&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    if (data[0] < 128) {
+        Bytes in(data + 1, size - 1);
+        drawSprites(in);
+    } else {
+        runString(data + 1, size - 1);
+    }
+    return 0;
+}
