@@ -2,7 +2,9 @@
 // strings.  The first byte picks the target.  Save files restore sprite
 // sizes, cells, alphas, scales and rotations, so none of them may read
 // outside a picture or overflow, whatever their values.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -36,6 +38,40 @@ private:
     size_t at_ = 0;
 };
 
+// The geometry of an opaque copy, pixel by pixel from the mapping itself:
+// the drawing's row-by-row column ranges must give the same picture.
+void checkGeometry(const Surface& source, int x, int y, int scaleX, int scaleY, int rotation) {
+    Surface copy = source;
+    copy.transMode = kTransCopy;
+    copy.alpha = 255;
+    copy.cellCount = 1;
+    copy.cell = 0;
+    if (copy.image.bitCount != 24) return;
+    Surface target;
+    target.createBlank(40, 30, 24);
+    std::fill(target.image.bits.begin(), target.image.bits.end(), 0x5A);
+    Surface expected = target;
+    drawTransformedCell(copy, target, x, y, scaleX, scaleY, rotation, 0);
+    const auto m = inverseMappingFor(scaleX, scaleY, rotation);
+    if (!m) {
+        if (target.image.bits != expected.image.bits) std::abort();
+        return;
+    }
+    const int cellWidth = copy.image.width, height = copy.image.height;
+    const std::int64_t r = transformedRadius(cellWidth, height, scaleX, scaleY);
+    for (int dy = 0; dy < 30; ++dy)
+        for (int dx = 0; dx < 40; ++dx) {
+            if (dx < x - r || dx > x + r || dy < y - r || dy > y + r) continue;
+            const std::int64_t u = (std::int64_t{cellWidth / 2} << 16) + (dx - std::int64_t{x}) * m->a11 +
+                                   (dy - std::int64_t{y}) * m->a12;
+            const std::int64_t v = (std::int64_t{height / 2} << 16) + (dx - std::int64_t{x}) * m->a21 +
+                                   (dy - std::int64_t{y}) * m->a22;
+            if (u < 0 || v < 0 || (u >> 16) >= cellWidth || (v >> 16) >= height) continue;
+            std::memcpy(expected.image.row(dy) + 3 * dx, copy.image.row(static_cast<int>(v >> 16)) + 3 * (u >> 16), 3);
+        }
+    if (target.image.bits != expected.image.bits) std::abort();
+}
+
 void drawSprites(Bytes& in) {
     Surface source;
     const int width = 1 + in.byte() % 64, height = 1 + in.byte() % 64;
@@ -64,6 +100,7 @@ void drawSprites(Bytes& in) {
     drawTransformedCell(source, target, x, y, scaleX, scaleY, rotation, blend);
     drawTransformedCell(source, target, x, y, scaleX, scaleY, rotation, blend, ClipRect{x, y, x + 7, y + 5});
     drawSurfaceCell(source, target, std::nullopt, x, y, ScreenSize{48, 48});
+    checkGeometry(source, x % 64, y % 64, scaleX, scaleY, rotation);
 }
 
 EngineState& spriteState() {
