@@ -177,7 +177,8 @@ void cmdSpreload(EngineState& s) {
         return;
     }
     SpriteSlot& slot = lspSlot(s, n);
-    if (!slot.hasTag()) return;
+    // A text sprite's "bklg" names no file: reloading it would only fail.
+    if (!slot.hasTag() || slot.tag == kTextSpriteTag) return;
     if (slot.visible) addLspArea(s, slot);
     slot.surface.name.clear();
     loadPicture(s, slot.surface, slot.tag);

@@ -46,6 +46,7 @@ TEST(SpriteCommands, AreasAddedToDirtyRect) {
         {kHidden + "cell 5,0", {}},
         {kSprite + "spreload 5", ClipRect{10, 20, 111, 71}},
         {"vsp 7,1\ncsp 7\ncell 7,1\nspreload 7", {}},
+        {"strsph 7,\"A\",0,0,1,1,10,10,0,0,0,0\nprint 1\nspreload 7", {}},
         {"lsp 4,\"*3\"", ClipRect{0, 0, 639, 479}},
         {"allsphide", ClipRect{0, 0, 639, 479}},
         {"allspresume", ClipRect{0, 0, 639, 479}},
