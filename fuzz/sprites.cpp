@@ -10,6 +10,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/script_error.h"
+#include "graphics/animation.h"
 #include "graphics/draw_cell.h"
 #include "graphics/sprite_string.h"
 #include "graphics/transformed_cell.h"
@@ -101,6 +102,18 @@ void drawSprites(Bytes& in) {
     drawTransformedCell(source, target, x, y, scaleX, scaleY, rotation, blend, ClipRect{x, y, x + 7, y + 5});
     drawSurfaceCell(source, target, std::nullopt, x, y, ScreenSize{48, 48});
     checkGeometry(source, x % 64, y % 64, scaleX, scaleY, rotation);
+
+    // Cell steps from restored values, then drawn again.
+    source.animMode = geometry.number(8);
+    source.cellDelay = geometry.number(300);
+    source.stepDirection = geometry.number(4);
+    source.stepTime = static_cast<std::uint32_t>(geometry.int32());
+    for (int i = geometry.byte() % 4; i > 0; --i) source.cellDelays.push_back(geometry.number(300));
+    for (int i = 0; i < 6; ++i) {
+        stepCell(source, static_cast<std::uint32_t>(geometry.int32()));
+        drawSurfaceCell(source, target, std::nullopt, x, y, ScreenSize{48, 48});
+        drawTransformedCell(source, target, x, y, scaleX, scaleY, rotation, blend);
+    }
 }
 
 EngineState& spriteState() {

@@ -323,4 +323,14 @@ TEST(SpriteCommands, ChangingCommandsEraseTheTextWindow) {
     }
 }
 
+TEST(SpriteCommands, WindowChipsDisappearWithTheTextWindow) {
+    SpriteRun off("lsp 4,\":c;>10,10,#ff0000\",0,0\nlsp 6,\":c;>10,10,#ff0000\",0,0\ntextoff", "windowchip 4");
+    off.playOk();
+    EXPECT_EQ(off.s.sprites.sprites[4].visible, 0);
+    EXPECT_EQ(off.s.sprites.sprites[6].visible, 1);
+    SpriteRun on("lsph 4,\":c;>10,10,#ff0000\",0,0\ntexton", "windowchip 4");
+    on.playOk();
+    EXPECT_EQ(on.s.sprites.sprites[4].visible, 1);
+}
+
 }  // namespace
