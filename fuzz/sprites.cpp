@@ -3,6 +3,7 @@
 // sizes, cells, alphas, scales and rotations, so none of them may read
 // outside a picture or overflow, whatever their values.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -99,7 +100,8 @@ void drawSprites(Bytes& in) {
     const int scaleX = geometry.number(600), scaleY = geometry.number(600);
     const int rotation = geometry.number(1500), blend = geometry.number(8);
     drawTransformedCell(source, target, x, y, scaleX, scaleY, rotation, blend);
-    drawTransformedCell(source, target, x, y, scaleX, scaleY, rotation, blend, ClipRect{x, y, x + 7, y + 5});
+    const ClipRect clip{x, y, x > INT32_MAX - 7 ? x : x + 7, y > INT32_MAX - 5 ? y : y + 5};
+    drawTransformedCell(source, target, x, y, scaleX, scaleY, rotation, blend, clip);
     drawSurfaceCell(source, target, std::nullopt, x, y, ScreenSize{48, 48});
     checkGeometry(source, x % 64, y % 64, scaleX, scaleY, rotation);
 
