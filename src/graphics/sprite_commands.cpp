@@ -319,14 +319,6 @@ void cmdSpfont(EngineState& s) {
     font.shadow = values[5] != 0;
 }
 
-void cmdShadedistance(EngineState& s) {
-    TextWindowState& w = s.textWindow;
-    w.shadowDX = readIntegerExpression(s);
-    readComma(s);
-    w.shadowDY = readIntegerExpression(s);
-    w.shadowOffsetSet = true;
-}
-
 const CommandSpec kSpriteCommands[] = {
     {"lsp", cmdLsp},
     {"lsph", cmdLsph},
@@ -355,7 +347,6 @@ const CommandSpec kSpriteCommands[] = {
     {"allsp2hide", cmdAllsp2hide},
     {"allsp2resume", cmdAllsp2resume},
     {"spfont", cmdSpfont},
-    {"shadedistance", cmdShadedistance},
     {"spstr", cmdSpstr},
     {"sp_rgb_gradation", cmdSpRgbGradation},
     {"strsp", cmdStrsp},

@@ -219,21 +219,22 @@ TEST(SpriteCommands, LspDrawsEveryModeWithAndWithoutAlpha) {
         Bgr expected;
     } cases[] = {
         {":c;>10,10,#c8c8c8", 5, grey(200)},
-        {":c;>10,10,#c8c8c8\",0,0,128\"", 5, grey(174)},
+        {":c;>10,10,#c8c8c8\",0,0,128", 5, grey(174)},
         {":l;>20,10,#ff0000#c8c8c8", 5, kGrey},
         {":l;>20,10,#ff0000#c8c8c8", 15, grey(200)},
-        {":l;>20,10,#ff0000#c8c8c8\",0,0,128\"", 15, grey(174)},
+        {":l;>20,10,#ff0000#c8c8c8\",0,0,128", 15, grey(174)},
         {":r;>20,10,#c8c8c8#ff0000", 15, kGrey},
         {":r;>20,10,#c8c8c8#ff0000", 5, grey(200)},
         {":#ff0000;>20,10,#ff0000#c8c8c8", 5, kGrey},
-        {":#ff0000;>20,10,#ff0000#c8c8c8\",0,0,128\"", 15, grey(174)},
+        {":#ff0000;>20,10,#ff0000#c8c8c8\",0,0,128", 15, grey(174)},
         {":a;>20,10,#c8c8c8#404040", 5, grey(186)},
-        {":a;>20,10,#c8c8c8#404040\",0,0,128\"", 5, grey(168)},
+        {":a;>20,10,#c8c8c8#404040\",0,0,128", 5, grey(168)},
         {":l;eight.bmp", 5, kGrey},
         {":l;eight.bmp", 15, grey(200)},
-        {":c;eight.bmp\",0,0,128\"", 15, grey(174)},
+        {":c;eight.bmp\",0,0,128", 15, grey(174)},
     };
     for (const Case& c : cases) {
+        // A tag may carry its alpha argument after its closing quote.
         const bool withAlpha = c.tag.find("\",0,0,") != std::string::npos;
         const std::string arguments = withAlpha ? "\"" + c.tag : "\"" + c.tag + "\",0,0";
         SpriteRun game("bg \"#969696\",1\nlsp 1," + arguments + "\nprint 1");
