@@ -1,6 +1,9 @@
-// The sprites' items of the save stream: the 1000 `lsp` sprites (item 47)
-// and the 256 `lsp2` sprites (item 79), read into SpriteSaveItems first and
-// applied after the whole slot has been checked.
+// The sprites' items of the save stream: the 1000 `lsp` sprites (item 47:
+// tag, x, y, visible, cell, alpha, with the tag of a text sprite `bklg`
+// saved empty) and the 256 `lsp2` sprites (item 79: tag, x, y, scales,
+// rotation, visible, alpha, blend mode), read into SpriteSaveItems first
+// and applied, pictures loaded from their tags, after the whole slot has
+// been checked.
 #pragma once
 
 #include <cstdint>

@@ -57,6 +57,18 @@ public:
     }
     void flag(bool value) { number(value ? 1 : 0); }
     void numbers(const std::int32_t* values, size_t count);
+    // A record's fixed group of numbers, with one check for room.
+    template <size_t N>
+    void numbers(const std::int32_t (&values)[N]) {
+        std::uint8_t* at = room(4 * N);
+        for (std::int32_t value : values) {
+            const auto u = static_cast<std::uint32_t>(value);
+            *at++ = static_cast<std::uint8_t>(u);
+            *at++ = static_cast<std::uint8_t>(u >> 8);
+            *at++ = static_cast<std::uint8_t>(u >> 16);
+            *at++ = static_cast<std::uint8_t>(u >> 24);
+        }
+    }
     void string(std::string_view bytes) {
         // A string holds no NUL of its own: the first one ends it.
         const size_t length = bytes.empty() ? 0 : lengthBeforeNul(bytes);

@@ -278,4 +278,50 @@ TEST(SaveSlots, ALoadRebuildsTheScreenAndCallsTheLoadRoutine) {
     EXPECT_EQ(s.scene.centres[2], 30);
 }
 
+TEST(SaveSlots, SpritesComeBackFromTheirTagsAndATextSpriteIsSavedEmpty) {
+    TestFolder folder;
+    DibImage picture;
+    picture.create(8, 8, 24);
+    writeBmpFile(picture, folder.path() / "dot.bmp");
+    TextRun run("*define\ngame\n*start\nsaveoff\nlsp 5,\"dot.bmp\",10,20,128\n"
+                "lsp2 7,\"dot.bmp\",100,90,50,60,45\nend\n");
+    run.play();
+    ASSERT_FALSE(run.error) << run.error->message;
+    EngineState& s = run.s;
+    s.sprites.sprites[3].tag = kTextSpriteTag;
+    s.sprites.sprites[3].visible = 1;
+    takeSnapshot(s);
+    writeSlot(s, 1);
+    const platform::Bytes bytes = slotBytes(1);
+    SaveWriter before;
+    before.number(1);
+    writeTextWindowItems(before, s);
+    writeStandingItems(before, s);
+    SaveReader r(bytes.data() + before.size(), bytes.size() - before.size());
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const std::string tag = r.string(255);
+        const std::int32_t x = r.number(), y = r.number(), visible = r.number();
+        r.number();
+        const std::int32_t alpha = r.number();
+        EXPECT_EQ(tag, i == 5 ? "dot.bmp" : "");  // sprite 3, a text sprite, is saved without its tag
+        if (i == 3) EXPECT_EQ(visible, 1);
+        if (i == 5) EXPECT_EQ(std::vector<std::int32_t>({x, y, visible, alpha}), std::vector<std::int32_t>({10, 20, 1, 128}));
+    }
+
+    s.sprites.resetPerGame();
+    ASSERT_TRUE(loadSlot(s, 1));
+    const SpriteSlot& lsp = s.sprites.sprites[5];
+    EXPECT_EQ(lsp.tag, "dot.bmp");
+    EXPECT_TRUE(lsp.surface.hasImage());
+    EXPECT_EQ(lsp.x, 10);
+    EXPECT_EQ(lsp.surface.alpha, 128);
+    EXPECT_TRUE(s.sprites.sprites[3].tag.empty());
+    const Lsp2Slot& lsp2 = s.sprites.transformed[7];
+    EXPECT_EQ(lsp2.tag, "dot.bmp");
+    EXPECT_TRUE(lsp2.surface.hasImage());
+    EXPECT_EQ(std::vector<std::int32_t>({lsp2.x, lsp2.y, lsp2.scaleX, lsp2.scaleY, lsp2.rotation, lsp2.visible}),
+              std::vector<std::int32_t>({100, 90, 50, 60, 45, 1}));
+}
+
 }  // namespace
