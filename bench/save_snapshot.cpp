@@ -1,5 +1,6 @@
 // The cost of a save point: the snapshot of a default state and of a heavy
-// one (200 strings of 100 bytes, a 10000-element array), each beside a
+// one (1000 tagged sprites, 200 strings of 100 bytes, a 10000-element
+// array), each beside a
 // memcpy of as many bytes; then the statement loop's cost per command with
 // a save point pending at every command, against the same loop after
 // `saveoff`.
@@ -30,6 +31,13 @@ std::unique_ptr<EngineState> defaultState() {
 
 std::unique_ptr<EngineState> heavyState() {
     auto s = defaultState();
+    for (int i = 0; i < 1000; ++i) {
+        SpriteSlot& sprite = s->sprites.sprites[static_cast<size_t>(i)];
+        sprite.tag = ":a/4,100,0;sprites/sprite" + std::to_string(i) + ".bmp";
+        sprite.x = i;
+        sprite.y = 2 * i;
+        sprite.visible = 1;
+    }
     for (int i = 0; i < 200; ++i) s->variables.strings[static_cast<size_t>(i)] = std::string(100, 'a' + i % 26);
     ArrayRecord array;
     array.number = 0;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -61,12 +62,13 @@ public:
     template <size_t N>
     void numbers(const std::int32_t (&values)[N]) {
         std::uint8_t* at = room(4 * N);
-        for (std::int32_t value : values) {
-            const auto u = static_cast<std::uint32_t>(value);
-            *at++ = static_cast<std::uint8_t>(u);
-            *at++ = static_cast<std::uint8_t>(u >> 8);
-            *at++ = static_cast<std::uint8_t>(u >> 16);
-            *at++ = static_cast<std::uint8_t>(u >> 24);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, values, 4 * N);
+        } else {
+            for (std::int32_t value : values) {
+                const auto u = static_cast<std::uint32_t>(value);
+                for (int k = 0; k < 4; ++k) *at++ = static_cast<std::uint8_t>(u >> (8 * k));
+            }
         }
     }
     void string(std::string_view bytes) {
