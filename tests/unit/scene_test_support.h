@@ -68,7 +68,7 @@ struct SceneRun {
     const Surface& shown() {
         const int before = shots;
         try {
-            while (shots == before) platform->nextEvent(platform::WaitRequest{"click", std::nullopt, true});
+            while (shots == before) platform->nextEvent(platform::WaitRequest{"click", std::nullopt, true, std::nullopt});
         } catch (const Stalled&) {
         }
         return captured;
