@@ -21,7 +21,7 @@ std::string guardFile;
 std::filesystem::path lockFolder() {
     std::error_code ec;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        if (std::filesystem::is_directory(runtime, ec)) return runtime;
+        if (std::filesystem::is_directory(runtime, ec) && access(runtime, W_OK | X_OK) == 0) return runtime;
     }
     auto temp = std::filesystem::temp_directory_path(ec);
     return ec ? std::filesystem::path("/tmp") : temp;
