@@ -23,7 +23,6 @@
 #include "platform/instance_guard.h"
 #include "platform/platform.h"
 #include "platform/shared_library.h"
-#include "platform/stop_signals.h"
 #include "platform/temp_folder.h"
 #include "text/text_flow_state.h"
 #include "text/text_part.h"
@@ -156,7 +155,6 @@ int runProgram(const ProgramOptions& options) {
     headless.clockStart = options.clockStart;
     headless.onStall = stalled;
     headless.writePng = writeFramePng;
-    platform::installStopSignals();
     std::string noWindow;
     std::unique_ptr<platform::Platform> platform =
         options.session.headless ? platform::makeHeadlessPlatform(headless) : platform::makeSdlPlatform(noWindow);
