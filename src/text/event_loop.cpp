@@ -46,6 +46,11 @@ std::optional<std::uint32_t> wakeTime(const EngineState& s, std::optional<std::u
     return reached(s.window.nextTimerTick, *deadline) ? *deadline : s.window.nextTimerTick;
 }
 
+// A wait that is no wait for input: it ends at DEADLINE.
+platform::WaitRequest timedWait(const EngineState& s, std::optional<std::uint32_t> deadline) {
+    return platform::WaitRequest{"", wakeTime(s, deadline), true, std::nullopt};
+}
+
 std::optional<std::uint32_t> nextTick(const EngineState& s) {
     if (!s.window.timerRunning) return std::nullopt;
     return s.window.nextTimerTick;
@@ -81,7 +86,7 @@ void pumpMessages(EngineState& s) {
 
 std::optional<platform::InputEvent> handleNextMessage(EngineState& s, std::optional<std::uint32_t> deadline) {
     runWindowTimer(s);
-    if (s.input.queue.empty()) takeFromPlatform(s, platform::WaitRequest{"", wakeTime(s, deadline), true, std::nullopt});
+    if (s.input.queue.empty()) takeFromPlatform(s, timedWait(s, deadline));
     if (s.input.queue.empty()) return std::nullopt;
     platform::InputEvent event = s.input.queue.front();
     s.input.queue.pop_front();
@@ -128,7 +133,7 @@ bool waitInterrupted(const EngineState& s) {
 
 bool waitUntil(EngineState& s, std::uint32_t deadline) {
     while (!reached(s.platform->now(), deadline)) {
-        if (s.input.queue.empty()) takeFromPlatform(s, platform::WaitRequest{"", wakeTime(s, deadline), true, std::nullopt});
+        if (s.input.queue.empty()) takeFromPlatform(s, timedWait(s, deadline));
         dispatchOne(s);
         idle(s);
         if (waitInterrupted(s)) return false;
