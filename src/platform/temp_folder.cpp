@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <system_error>
+
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -53,9 +54,14 @@ pid_t ownerOf(const std::filesystem::path& path) {
     if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return 0;
     const std::filesystem::path marker = path / kOwnerFile;
     if (lstat(marker.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) return 0;
-    std::ifstream in(marker);
+    const auto text = readFile(marker);
+    if (!text) return 0;
     long pid = 0;
-    if (!(in >> pid) || pid <= 0) return 0;
+    for (std::uint8_t c : *text) {
+        if (c == '\n') break;
+        if (c < '0' || c > '9' || pid > 99999999) return 0;
+        pid = pid * 10 + (c - '0');
+    }
     return static_cast<pid_t>(pid);
 }
 
@@ -80,7 +86,8 @@ const std::filesystem::path& privateTempFolder() {
         std::string pattern = (tempBase() / (std::string(kPrefix) + std::string(kRandomPart, 'X'))).string();
         if (mkdtemp(pattern.data())) {
             f.path = pattern;
-            std::ofstream(f.path / kOwnerFile) << getpid() << '\n';
+            const std::string owner = std::to_string(getpid()) + "\n";
+            writeFile(f.path / kOwnerFile, owner.data(), owner.size());
         }
         static bool registered = (std::atexit(removePrivateTempFolder), true);
         (void)registered;
