@@ -86,6 +86,15 @@ bool hasDisplay() {
     return false;
 }
 
+// The yes/no question drawn inside the window.  Declared out here: a nested
+// struct with member initialisers is not default-constructible for
+// std::optional until the enclosing class is complete, which clang enforces.
+struct Question {
+    std::string caption, text;
+    bool yesSelected = true;
+    StripRect box, yes, no;
+};
+
 class SdlPlatform final : public Platform {
 public:
     // The window is made at once, hidden until openWindow, so that a machine
@@ -371,12 +380,6 @@ private:
         if (poll(&signalPipe, 1, timeout) < 0 && errno != EINTR) return false;
         return SDL_PollEvent(&event);
     }
-
-    struct Question {
-        std::string caption, text;
-        bool yesSelected = true;
-        StripRect box, yes, no;
-    };
 
     int stripPoints() const { return stripVisible_ && !fullScreen_ ? kStripPoints : 0; }
 
