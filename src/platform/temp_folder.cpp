@@ -70,6 +70,9 @@ bool processGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 }  // namespace
 
 void removeStaleTempFolders() {
+    static bool swept = false;
+    if (swept) return;
+    swept = true;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(tempBase(), ec), end; !ec && it != end; it.increment(ec)) {
         if (!privateFolderName(it->path().filename().string())) continue;

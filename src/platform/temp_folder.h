@@ -13,7 +13,8 @@ namespace platform {
 const std::filesystem::path& privateTempFolder();
 
 // Removes the private folders that processes no longer running left behind
-// (only folders of this user with the marker inside).
+// (only folders of this user with the marker inside); once per process, so
+// that games run one after another in one process look only once.
 void removeStaleTempFolders();
 
 // A new, unused path inside the private folder, ending in EXTENSION (".wav").
