@@ -48,7 +48,7 @@ std::optional<std::uint32_t> wakeTime(const EngineState& s, std::optional<std::u
 
 // A wait that is no wait for input: it ends at DEADLINE.
 platform::WaitRequest timedWait(const EngineState& s, std::optional<std::uint32_t> deadline) {
-    return platform::WaitRequest{"", wakeTime(s, deadline), true, std::nullopt};
+    return platform::WaitRequest{"", wakeTime(s, deadline), true, true, std::nullopt};
 }
 
 std::optional<std::uint32_t> nextTick(const EngineState& s) {
@@ -73,7 +73,7 @@ void idle(EngineState& s) {
 }  // namespace
 
 void pollDevices(EngineState& s) {
-    while (takeFromPlatform(s, platform::WaitRequest{"", std::nullopt, false, std::nullopt})) {
+    while (takeFromPlatform(s, platform::WaitRequest{"", std::nullopt, false, true, std::nullopt})) {
     }
 }
 
@@ -142,14 +142,16 @@ bool waitUntil(EngineState& s, std::uint32_t deadline) {
 }
 
 bool waitForInput(EngineState& s, std::string_view kind, const std::function<bool()>& done,
-                  std::optional<std::uint32_t> deadline, bool logged) {
+                  std::optional<std::uint32_t> deadline, bool logged, bool deadlineEndsWait) {
     if (!logged) logWait(s, kind);
     for (;;) {
         if (done()) return true;
         if (waitInterrupted(s)) return false;
         if (deadline && reached(s.platform->now(), *deadline)) return false;
-        if (s.input.queue.empty())
-            takeFromPlatform(s, platform::WaitRequest{kind, wakeTime(s, deadline), true, nextTick(s)});
+        if (s.input.queue.empty()) {
+            const platform::WaitRequest wait{kind, wakeTime(s, deadline), true, deadlineEndsWait, nextTick(s)};
+            takeFromPlatform(s, wait);
+        }
         dispatchOne(s);
         idle(s);
     }

@@ -68,7 +68,7 @@ struct SceneRun {
     const Surface& shown() {
         const int before = shots;
         try {
-            const platform::WaitRequest click{"click", std::nullopt, true, std::nullopt};
+            const platform::WaitRequest click{"click", std::nullopt, true, true, std::nullopt};
             while (shots == before) platform->nextEvent(click);
         } catch (const Stalled&) {
         }
