@@ -10,18 +10,29 @@ constexpr size_t kNumberDisplays = 100, kNumberDisplayNumbers = 6;
 
 }  // namespace
 
-void writeMusicItems(SaveWriter& w, const EngineState&) {
+SavedSoundSettings currentSoundSettings(const EngineState&) { return {}; }
+void applySoundSettings(EngineState&, const SavedSoundSettings&) {}
+
+SavedWave currentWave(const EngineState&) { return {}; }
+void restoreWave(EngineState&, const SavedWave&) {}
+
+void writeMusicItems(SaveWriter& w, const EngineState& s) {
+    const SavedWave wave = currentWave(s);
     w.string("");  // MIDI file
-    w.string("");  // MCI wave file
+    w.string(wave.file);
     w.number(-1);  // CD track: none
-    w.zeros(5);    // MIDI, wave and CD loop flags, media-graph playing, music save flag
+    w.number(0);   // MIDI loop
+    w.flag(wave.loop);
+    w.zeros(3);    // CD loop, media-graph playing, music save flag
     w.string("");  // music file
 }
 
-void readMusicItems(SaveReader& r) {
+void readMusicItems(SaveReader& r, SavedWave& wave) {
     r.string(kMaxStringBytes);
-    r.string(kMaxStringBytes);
-    r.skipNumbers(6);
+    wave.file = r.string(kMaxStringBytes);
+    r.skipNumbers(2);
+    wave.loop = r.flag();
+    r.skipNumbers(3);
     r.string(kMaxStringBytes);
 }
 

@@ -5,13 +5,37 @@
 // the record's own when it exists.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 class SaveWriter;
 class SaveReader;
 struct EngineState;
 
+// The MCI wave among the music items (53: its file, 56: its loop flag).
+struct SavedWave {
+    std::string file;
+    bool loop = false;
+};
+// What the wave player plays now, and the wave restarted after a load:
+// nothing until the sound record exists here.
+SavedWave currentWave(const EngineState& s);
+void restoreWave(EngineState& s, const SavedWave& wave);
+
+// The sound settings of envdata: the menu's switches and the attenuations
+// (0 full .. 100 silent), and ducking (`bgmdownmode`); the defaults until
+// the sound record exists here.
+struct SavedSoundSettings {
+    bool soundOn = true, cdOn = true;
+    std::int32_t voiceAttenuation = 0, effectAttenuation = 0, musicBaseAttenuation = 0;
+    bool ducking = false;
+};
+SavedSoundSettings currentSoundSettings(const EngineState& s);
+void applySoundSettings(EngineState& s, const SavedSoundSettings& settings);
+
 // Items 52 to 60.
 void writeMusicItems(SaveWriter& w, const EngineState& s);
-void readMusicItems(SaveReader& r);
+void readMusicItems(SaveReader& r, SavedWave& wave);
 // Items 63 and 64.
 void writeBarItems(SaveWriter& w, const EngineState& s);
 void readBarItems(SaveReader& r);

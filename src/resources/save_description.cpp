@@ -87,7 +87,7 @@ std::optional<std::string> readSlot(SaveReader& r, const EngineState& s, LoadedG
     readCallStackItems(r, game.variables);
     if (auto fault = callStackFault(game.variables, s.script.length)) return fault;
     readFilterItems(r, game.scene);
-    readMusicItems(r);
+    readMusicItems(r, game.wave);
     readTextShownItems(r, game.text);
     if (withBars) readBarItems(r);
     r.number();

@@ -10,6 +10,7 @@
 #include "engine/variable_save_items.h"
 #include "graphics/scene_save_items.h"
 #include "graphics/sprite_save_items.h"
+#include "resources/default_save_items.h"
 #include "text/text_save_items.h"
 
 class SaveWriter;
@@ -35,6 +36,7 @@ struct LoadedGame {
     SceneSaveItems scene;
     SpriteSaveItems sprites;
     VariableSaveItems variables;
+    SavedWave wave;
     SavedMessageLog log;
     SavedPosition position;
 };

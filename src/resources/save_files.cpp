@@ -8,6 +8,7 @@
 #include "engine/time_commands.h"
 #include "platform/durable_files.h"
 #include "platform/sjis_names.h"
+#include "resources/default_save_items.h"
 #include "resources/save_stream.h"
 #include "text/window_menu.h"
 
@@ -155,14 +156,11 @@ namespace {
 
 struct Environment {
     bool fullScreen = false;
-    bool soundOn = true;
     std::int32_t speedIndex = 1;
     bool clickSkipsPage = false;
     std::string font;
-    bool cdOn = true;
-    std::int32_t voiceAttenuation = 0, effectAttenuation = 0, musicAttenuation = 0;
+    SavedSoundSettings sound;
     bool readMarkMode = true;
-    bool ducking = false;
     std::string saveFolder;
     std::int32_t autoModeTime = 1000;
     std::int32_t windowWidth = 0, windowHeight = 0;
@@ -172,17 +170,17 @@ Environment decodeEnvironment(const platform::Bytes& bytes) {
     SaveReader r(bytes);
     Environment e;
     e.fullScreen = r.flag();
-    e.soundOn = r.flag();
+    e.sound.soundOn = r.flag();
     e.speedIndex = r.number();
     e.clickSkipsPage = r.flag();
     e.font = r.string(kMaxFaceBytes);
-    e.cdOn = r.flag();
+    e.sound.cdOn = r.flag();
     r.string(kMaxStringBytes);
-    e.voiceAttenuation = r.number();
-    e.effectAttenuation = r.number();
-    e.musicAttenuation = r.number();
+    e.sound.voiceAttenuation = std::clamp(r.number(), 0, 100);
+    e.sound.effectAttenuation = std::clamp(r.number(), 0, 100);
+    e.sound.musicBaseAttenuation = std::clamp(r.number(), 0, 100);
     e.readMarkMode = r.flag();
-    e.ducking = r.flag();
+    e.sound.ducking = r.flag();
     e.saveFolder = r.string(kMaxSaveFolderBytes);
     e.autoModeTime = r.number();
     if (e.autoModeTime == kAutoTimeZero) e.autoModeTime = 0;
@@ -211,22 +209,26 @@ void applyEnvironment(EngineState& s) {
     if (!e.font.empty()) s.textWindow.defaultFace = e.font;
     s.dispatch.readMarkMode = e.readMarkMode;
     if (e.autoModeTime >= 0) s.textFlow.autoModeTime = e.autoModeTime;
+    applySoundSettings(s, e.sound);
 }
 
 bool writeEnvironment(EngineState& s) {
+    const SavedSoundSettings sound = currentSoundSettings(s);
     SaveWriter w;
     w.flag(s.window.fullScreen);
-    w.flag(true);  // sound on
+    w.flag(sound.soundOn);
     w.number(s.textFlow.speedIndex);
     w.flag(s.textFlow.clickSkipsPage);
     // The face the player picked in the menu; none can be picked yet, and
     // the script's own `defaultfont` must not be stored as the player's.
     w.string("");
-    w.flag(true);  // CD audio on
+    w.flag(sound.cdOn);
     w.string("");
-    w.zeros(3);  // voice, effect and music attenuations
+    w.number(sound.voiceAttenuation);
+    w.number(sound.effectAttenuation);
+    w.number(sound.musicBaseAttenuation);
     w.flag(s.dispatch.readMarkMode);
-    w.flag(false);  // ducking
+    w.flag(sound.ducking);
     w.string(s.saving.saveFolder);
     w.number(s.textFlow.autoModeTime == 0 ? kAutoTimeZero : s.textFlow.autoModeTime);
     w.zeros(2);  // the window size: never resized
