@@ -8,28 +8,11 @@
 #include "platform/platform.h"
 #include "resources/save_stream.h"
 
-namespace {
-
-// A text sprite's picture cannot be made again from its tag.
-std::string_view savedTag(const SpriteSlot& slot) {
-    return slot.tag == kTextSpriteTag ? std::string_view() : SaveWriter::stringBytes(slot.tag);
-}
-
-}  // namespace
-
-// A save point happens often: the table is written as one block.
 void writeSpriteItems(SaveWriter& w, const EngineState& s) {
-    const auto& sprites = s.sprites.sprites;
-    size_t bytes = sprites.size() * (1 + 5 * 4);
-    for (const SpriteSlot& slot : sprites) bytes += savedTag(slot).size();
-    SaveWriter::Block block = w.block(bytes);
-    for (const SpriteSlot& slot : sprites) {
-        block.string(savedTag(slot));
-        block.number(slot.x);
-        block.number(slot.y);
-        block.number(slot.visible);
-        block.number(slot.surface.cell);
-        block.number(slot.surface.alpha);
+    for (const SpriteSlot& slot : s.sprites.sprites) {
+        // A text sprite's picture cannot be made again from its tag.
+        w.string(slot.tag == kTextSpriteTag ? std::string_view() : std::string_view(slot.tag));
+        w.numbers({slot.x, slot.y, slot.visible, slot.surface.cell, slot.surface.alpha});
     }
 }
 
@@ -46,15 +29,10 @@ void readSpriteItems(SaveReader& r, SpriteSaveItems& items) {
 }
 
 void writeLsp2Items(SaveWriter& w, const EngineState& s) {
-    const auto& sprites = s.sprites.transformed;
-    size_t bytes = sprites.size() * (1 + 8 * 4);
-    for (const Lsp2Slot& slot : sprites) bytes += SaveWriter::stringBytes(slot.tag).size();
-    SaveWriter::Block block = w.block(bytes);
-    for (const Lsp2Slot& slot : sprites) {
-        block.string(SaveWriter::stringBytes(slot.tag));
-        for (std::int32_t v : {slot.x, slot.y, slot.scaleX, slot.scaleY, slot.rotation, slot.visible,
-                               slot.surface.alpha, slot.blendMode})
-            block.number(v);
+    for (const Lsp2Slot& slot : s.sprites.transformed) {
+        w.string(slot.tag);
+        w.numbers({slot.x, slot.y, slot.scaleX, slot.scaleY, slot.rotation, slot.visible, slot.surface.alpha,
+                   slot.blendMode});
     }
 }
 

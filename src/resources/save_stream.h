@@ -84,36 +84,6 @@ public:
         std::fill_n(at, 4 * count, std::uint8_t{0});
     }
 
-    // A run of BYTES bytes that a record fills itself (a table of many
-    // entries): one check for room, then plain stores.  The record must
-    // write exactly BYTES bytes.
-    class Block {
-    public:
-        explicit Block(std::uint8_t* at) : at_(at) {}
-        void number(std::int32_t value) {
-            const auto u = static_cast<std::uint32_t>(value);
-            at_[0] = static_cast<std::uint8_t>(u);
-            at_[1] = static_cast<std::uint8_t>(u >> 8);
-            at_[2] = static_cast<std::uint8_t>(u >> 16);
-            at_[3] = static_cast<std::uint8_t>(u >> 24);
-            at_ += 4;
-        }
-        // BYTES must hold no NUL (see stringBytes).
-        void string(std::string_view bytes) {
-            if (!bytes.empty()) std::memcpy(at_, bytes.data(), bytes.size());
-            at_ += bytes.size();
-            *at_++ = 0;
-        }
-
-    private:
-        std::uint8_t* at_;
-    };
-    Block block(size_t bytes) { return Block(room(bytes)); }
-    // What a string is written as: its bytes up to a NUL of its own.
-    static std::string_view stringBytes(std::string_view bytes) {
-        return bytes.empty() ? bytes : bytes.substr(0, lengthBeforeNul(bytes));
-    }
-
     size_t size() const { return buffer_->size_; }
     const std::uint8_t* data() const { return buffer_->data(); }
     std::vector<std::uint8_t> bytes() const { return buffer_->copy(); }
