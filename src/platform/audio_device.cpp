@@ -105,7 +105,6 @@ public:
     void close() override {
         if (closed_) return;
         closed_ = true;
-        catchUp();
         source_ = nullptr;
         out_.finish();
     }

@@ -39,7 +39,8 @@ public:
     // True when the source is pulled only inside catchUp on the caller's
     // thread, so that the caller may touch the source's state directly.
     virtual bool pullsOnCaller() const = 0;
-    // Stops pulling (the output file is completed); idempotent.
+    // Stops pulling (the output file is completed, up to the last catchUp);
+    // idempotent.
     virtual void close() = 0;
 };
 
