@@ -118,8 +118,8 @@ inline std::string oggFile(const std::vector<std::int16_t>& samples, int rate, i
     ogg_stream_packetin(&os, &codebooks);
     drainPages(true);
     const size_t frames = samples.size() / static_cast<size_t>(channels);
-    for (size_t at = 0; at <= frames; at += 1024) {
-        const size_t n = std::min<size_t>(1024, frames - at);
+    for (size_t at = 0;; at += 1024) {
+        const size_t n = at < frames ? std::min<size_t>(1024, frames - at) : 0;
         if (n > 0) {
             float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
             for (size_t i = 0; i < n; ++i)
