@@ -15,7 +15,7 @@ void ensureSoundDevice(EngineState& s) {
     sound.mixer = std::make_unique<Mixer>();
     EngineState* state = &s;
     platform::AudioClock clock = [state] { return state->platform ? state->platform->now() : 0; };
-    if (s.options.headless || !s.options.audioOut.empty())
+    if (s.platform->isHeadless() || !s.options.audioOut.empty())
         sound.device = platform::makeNullAudioDevice(clock, s.options.audioOut);
     else
         sound.device = platform::makeSdlAudioDevice(clock);
