@@ -1,0 +1,38 @@
+// Sound files into the mixer's form: 44100 Hz stereo 16-bit frames.
+//
+// WAV (PCM of 8 to 32 bits, float, WAVE_FORMAT_EXTENSIBLE, MS and IMA ADPCM,
+// A-law, mu-law, and MP3 inside WAV), MP3 and Ogg Vorbis.  The bytes come
+// from files and archives the program does not control: every size in a
+// header is checked against the bytes present, and a sound longer than
+// kMaxSoundSeconds is refused.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+enum class SoundFileKind { Wav, Ogg, Mp3 };
+
+constexpr int kMaxSoundSeconds = 30 * 60;
+
+// By the name's extension: "ogg" and "mp3" (any case); everything else is WAV.
+SoundFileKind soundFileKindOfName(std::string_view name);
+
+// Interleaved 16-bit samples at a source rate, before conversion.
+struct SourcePcm {
+    int channels = 0;
+    int rate = 0;
+    std::vector<std::int16_t> samples;
+};
+
+std::optional<SourcePcm> decodeWav(std::span<const std::uint8_t> bytes);
+std::optional<SourcePcm> decodeOgg(std::span<const std::uint8_t> bytes);
+std::optional<SourcePcm> decodeMp3(std::span<const std::uint8_t> bytes);
+
+// To 44100 Hz stereo; a mono sound plays at its full level on both sides.
+std::optional<std::vector<std::int16_t>> toMixerFrames(SourcePcm pcm);
+
+// The whole way: nothing when the bytes cannot be decoded.
+std::optional<std::vector<std::int16_t>> decodeSound(std::span<const std::uint8_t> bytes, SoundFileKind kind);

@@ -1,0 +1,269 @@
+// Sound fixtures made on the spot: sine tones as WAV of every coding the
+// decoders take, as Ogg Vorbis and as MP3; runs of the real executable with
+// --audio-out, and measures of the mix it wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <lame/lame.h>
+#include <sys/wait.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/text_encoding.h"
+#include "test_folder.h"
+
+namespace sound_test {
+
+constexpr int kRate = 44100;
+
+// Interleaved samples of a sine of FREQUENCY at AMPLITUDE (of full scale).
+inline std::vector<std::int16_t> tone(int ms, int rate = kRate, int channels = 1, double frequency = 441,
+                                      double amplitude = 0.5) {
+    const size_t frames = static_cast<size_t>(ms) * static_cast<size_t>(rate) / 1000;
+    std::vector<std::int16_t> samples(frames * static_cast<size_t>(channels));
+    for (size_t i = 0; i < frames; ++i) {
+        const double v = amplitude * 32767.0 * std::sin(2 * M_PI * frequency * static_cast<double>(i) / rate);
+        for (int c = 0; c < channels; ++c) samples[i * channels + c] = static_cast<std::int16_t>(std::lround(v));
+    }
+    return samples;
+}
+
+inline void put16(std::string& out, unsigned v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void put32(std::string& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+struct WavHeader {
+    unsigned tag = 1;
+    int channels = 1;
+    int rate = kRate;
+    int bits = 16;
+    int blockAlign = 0;   // 0: channels * bits / 8
+    std::string extra;    // after the 16 bytes of the format record
+};
+
+inline std::string wavFile(const WavHeader& h, const std::string& data) {
+    const int align = h.blockAlign ? h.blockAlign : h.channels * h.bits / 8;
+    std::string fmt;
+    put16(fmt, h.tag);
+    put16(fmt, static_cast<unsigned>(h.channels));
+    put32(fmt, static_cast<std::uint32_t>(h.rate));
+    put32(fmt, static_cast<std::uint32_t>(h.rate * align));
+    put16(fmt, static_cast<unsigned>(align));
+    put16(fmt, static_cast<unsigned>(h.bits));
+    fmt += h.extra;
+    std::string out = "RIFF";
+    put32(out, static_cast<std::uint32_t>(4 + 8 + fmt.size() + 8 + data.size()));
+    out += "WAVEfmt ";
+    put32(out, static_cast<std::uint32_t>(fmt.size()));
+    out += fmt;
+    out += "data";
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    return out + data;
+}
+
+inline std::string pcm16Bytes(const std::vector<std::int16_t>& samples) {
+    std::string data;
+    for (std::int16_t v : samples) put16(data, static_cast<std::uint16_t>(v));
+    return data;
+}
+
+inline std::string pcm16Wav(const std::vector<std::int16_t>& samples, int rate = kRate, int channels = 1) {
+    return wavFile({1, channels, rate, 16, 0, {}}, pcm16Bytes(samples));
+}
+
+// A 44.1 kHz mono tone, as the tests mostly use.
+inline std::string toneWav(int ms, double amplitude = 0.5) { return pcm16Wav(tone(ms, kRate, 1, 441, amplitude)); }
+
+// Ogg Vorbis of SAMPLES (interleaved 16-bit) through libvorbisenc.
+inline std::string oggFile(const std::vector<std::int16_t>& samples, int rate, int channels) {
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    vorbis_encode_init_vbr(&vi, channels, rate, 0.4f);
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 1);
+    std::string out;
+    ogg_page og;
+    ogg_packet op;
+    auto drainPages = [&](bool flush) {
+        while (flush ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
+            out.append(reinterpret_cast<char*>(og.header), static_cast<size_t>(og.header_len));
+            out.append(reinterpret_cast<char*>(og.body), static_cast<size_t>(og.body_len));
+        }
+    };
+    ogg_packet header, comments, codebooks;
+    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+    ogg_stream_packetin(&os, &header);
+    ogg_stream_packetin(&os, &comments);
+    ogg_stream_packetin(&os, &codebooks);
+    drainPages(true);
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
+    for (size_t at = 0;; at += 1024) {
+        const size_t n = at < frames ? std::min<size_t>(1024, frames - at) : 0;
+        if (n > 0) {
+            float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+            for (size_t i = 0; i < n; ++i)
+                for (int c = 0; c < channels; ++c) buffer[c][i] = samples[(at + i) * channels + c] / 32768.0f;
+        }
+        vorbis_analysis_wrote(&vd, static_cast<int>(n));
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            while (vorbis_bitrate_flushpacket(&vd, &op)) {
+                ogg_stream_packetin(&os, &op);
+                drainPages(false);
+            }
+        }
+        if (n == 0) break;
+    }
+    drainPages(true);
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
+// MP3 of SAMPLES through LAME.
+inline std::string mp3File(const std::vector<std::int16_t>& samples, int rate, int channels) {
+    lame_t lame = lame_init();
+    lame_set_in_samplerate(lame, rate);
+    lame_set_out_samplerate(lame, rate);
+    lame_set_num_channels(lame, channels);
+    lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_brate(lame, 128);
+    lame_init_params(lame);
+    const int frames = static_cast<int>(samples.size() / static_cast<size_t>(channels));
+    std::vector<unsigned char> out(static_cast<size_t>(frames) * 5 / 4 + 7200 + 16384);
+    std::vector<std::int16_t> copy(samples);
+    int n = channels == 1 ? lame_encode_buffer(lame, copy.data(), copy.data(), frames, out.data(), static_cast<int>(out.size()))
+                          : lame_encode_buffer_interleaved(lame, copy.data(), frames, out.data(), static_cast<int>(out.size()));
+    n += lame_encode_flush(lame, out.data() + n, static_cast<int>(out.size()) - n);
+    lame_close(lame);
+    return std::string(reinterpret_cast<char*>(out.data()), static_cast<size_t>(n));
+}
+
+// The left channel of a 16-bit stereo WAV as written by --audio-out.
+struct Mix {
+    std::vector<std::int16_t> left;
+    std::vector<std::int16_t> right;
+    // RMS over [FROM, TO) milliseconds, of full scale.
+    double rms(int fromMs, int toMs, bool rightSide = false) const {
+        const auto& side = rightSide ? right : left;
+        const size_t a = static_cast<size_t>(fromMs) * kRate / 1000, b = std::min(side.size(), static_cast<size_t>(toMs) * kRate / 1000);
+        if (b <= a) return 0;
+        double sum = 0;
+        for (size_t i = a; i < b; ++i) sum += static_cast<double>(side[i]) * side[i];
+        return std::sqrt(sum / static_cast<double>(b - a)) / 32768.0;
+    }
+    // The first and one past the last frame that is not silent.
+    std::pair<size_t, size_t> soundingFrames() const {
+        size_t first = left.size(), last = 0;
+        for (size_t i = 0; i < left.size(); ++i)
+            if (std::abs(left[i]) > 8) {
+                first = std::min(first, i);
+                last = i + 1;
+            }
+        return {first, last};
+    }
+    // The longest run of silent frames between FROM and TO milliseconds.
+    size_t longestSilence(int fromMs, int toMs) const {
+        size_t longest = 0, run = 0;
+        const size_t b = std::min(left.size(), static_cast<size_t>(toMs) * kRate / 1000);
+        for (size_t i = static_cast<size_t>(fromMs) * kRate / 1000; i < b; ++i) {
+            run = std::abs(left[i]) <= 8 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    }
+};
+
+inline Mix readMix(const std::filesystem::path& path) {
+    Mix mix;
+    auto bytes = platform::readFile(path);
+    if (!bytes || bytes->size() < 44) return mix;
+    for (size_t at = 44; at + 4 <= bytes->size(); at += 4) {
+        mix.left.push_back(static_cast<std::int16_t>((*bytes)[at] | ((*bytes)[at + 1] << 8)));
+        mix.right.push_back(static_cast<std::int16_t>((*bytes)[at + 2] | ((*bytes)[at + 3] << 8)));
+    }
+    return mix;
+}
+
+struct GameRun {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::string> events;
+    Mix mix;
+
+    // The time of the first event line containing every one of PARTS; -1 if none.
+    long timeOf(std::initializer_list<std::string> parts) const {
+        for (const std::string& line : events) {
+            bool all = true;
+            for (const auto& p : parts) all = all && line.find(p) != std::string::npos;
+            if (all) return std::strtol(line.c_str() + 5, nullptr, 10);  // {"t":N
+        }
+        return -1;
+    }
+    bool has(std::initializer_list<std::string> parts) const { return timeOf(parts) >= 0; }
+};
+
+inline std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs the game in FOLDER with SCRIPT (UTF-8) as its 0.txt and STEPS as input.
+inline GameRun runGame(const TestFolder& folder, const std::string& script, const std::vector<std::string>& steps = {}) {
+    folder.write("0.txt", platform::utf8ToSjis(script));
+    std::string input;
+    for (const auto& step : steps) input += step + "\n";
+    folder.write("input.txt", input);
+    const auto dir = folder.path();
+    const std::string command = std::string(QUILLORN_BINARY) + " --headless --input " + (dir / "input.txt").string() +
+                                " --events " + (dir / "events.jsonl").string() + " --audio-out " +
+                                (dir / "mix.wav").string() + " " + dir.string() + " >" + (dir / "out.txt").string() +
+                                " 2>" + (dir / "err.txt").string();
+    GameRun run;
+    const int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readText(dir / "out.txt");
+    run.err = readText(dir / "err.txt");
+    std::istringstream lines(readText(dir / "events.jsonl"));
+    for (std::string line; std::getline(lines, line);) run.events.push_back(line);
+    run.mix = readMix(dir / "mix.wav");
+    return run;
+}
+
+// The script of a game whose definition block holds DEFINE and whose game is GAME.
+inline std::string game(const std::string& define, const std::string& body) {
+    return "*define\n" + define + "game\n*start\n" + body + "\nend\n";
+}
+
+// The millisecond at which the mix has the frame of virtual time T (the
+// mix starts at the clock's start).
+inline int ms(long t) { return static_cast<int>(t); }
+
+}  // namespace sound_test
