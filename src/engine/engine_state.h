@@ -21,6 +21,7 @@
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
 #include "resources/sound_state.h"
+#include "text/button_state.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
 #include "text/text_window.h"
@@ -56,4 +57,6 @@ struct EngineState {
     SceneState scene;
     SpriteTable sprites;
     SoundState sound;
+    ButtonState buttons;
+    SelectionState selection;
 };

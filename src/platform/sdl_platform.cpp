@@ -71,6 +71,11 @@ PadAction padAction(Uint8 button) {
     }
 }
 
+class SdlClipboard final : public Clipboard {
+public:
+    void setText(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
+};
+
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform() {
@@ -203,6 +208,8 @@ public:
     void minimizeWindow() override {
         if (window_) SDL_MinimizeWindow(window_);
     }
+
+    Clipboard& clipboard() override { return clipboard_; }
 
     void warpPointer(int x, int y) override {
         if (!window_) return;
@@ -538,6 +545,7 @@ private:
         return std::nullopt;
     }
 
+    SdlClipboard clipboard_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

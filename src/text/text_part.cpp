@@ -1,6 +1,7 @@
 #include "text/text_part.h"
 
 #include "engine/engine_state.h"
+#include "text/button_commands.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
 #include "text/window_menu.h"
@@ -9,11 +10,13 @@ void resetTextPerRun(EngineState& s) {
     s.textWindow.resetPerRun();
     s.textFlow.resetPerRun();
     s.messageLog.resetPerRun();
+    resetButtonsPerRun(s);
 }
 
 void resetTextPerGame(EngineState& s) {
     s.textFlow.resetPerGame();
     s.messageLog.resetPerGame();
+    resetButtonsPerGame(s);
     resetTextWindow(s);
     syncMenuChecks(s);  // the speed and the face are back at their defaults
 }
