@@ -89,10 +89,15 @@ public:
         autoStart_ = start_;
         if (mode_ == ButtonWaitMode::Text && skipping()) return finish(0);
         hoverPending_ = !s_.textFlow.kanadeMode;
+        // The move a wait posts at its start, with the pointer where it is now.
+        if (hoverPending_) {
+            s_.window.lastX = s_.window.devices.pointerX;
+            s_.window.lastY = s_.window.devices.pointerY;
+        }
         for (auto& k : wasDown_) k = false;
         for (const KeyReturn& k : keys_) wasDown_[keyCodeOf(k.key)] = down(s_, k.key);
-        for (Key k : {Key::Up, Key::Down, Key::Space, Key::Escape, Key::C, Key::Return})
-            wasDown_[keyCodeOf(k)] = down(s_, k);
+        for (Key k : {Key::Up, Key::Down, Key::Space, Key::Escape, Key::Return}) wasDown_[keyCodeOf(k)] = down(s_, k);
+        cWasDown_ = down(s_, Key::C);
         px_ = s_.window.lastX;
         py_ = s_.window.lastY;
         for (bool logged = false;; logged = true) {
@@ -283,7 +288,10 @@ private:
 
     // Shift+C: the page being written goes to the clipboard.
     void copyPage() {
-        if (!pressed(Key::C) || !keyIsDown(s_, keycode::kShift)) return;
+        const bool isDown = down(s_, Key::C);
+        const bool edge = isDown && !cWasDown_;
+        cWasDown_ = isDown;
+        if (!edge || !keyIsDown(s_, keycode::kShift)) return;
         copiedC_ = true;
         s_.platform->clipboard().setText(platform::sjisToUtf8(s_.messageLog.page(0) + "\n"));
     }
@@ -440,7 +448,7 @@ private:
     std::uint32_t pendingSince_ = 0;
     bool arrowHeld_ = false;
     std::uint32_t nextArrowMove_ = 0;
-    bool enterSeenUp_ = false, spaceHeld_ = false, escapeHeld_ = false, copiedC_ = false;
+    bool enterSeenUp_ = false, spaceHeld_ = false, escapeHeld_ = false, copiedC_ = false, cWasDown_ = false;
     int result_ = 0;
 };
 

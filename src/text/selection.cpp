@@ -40,6 +40,11 @@ public:
         s_.input.lowerClickFlags();
         s_.input.wheelDelta = 0;
         hoverPending_ = !s_.textFlow.kanadeMode;
+        // The move a wait posts at its start, with the pointer where it is now.
+        if (hoverPending_) {
+            s_.window.lastX = s_.window.devices.pointerX;
+            s_.window.lastY = s_.window.devices.pointerY;
+        }
         upWasDown_ = down(s_, Key::Up);
         downWasDown_ = down(s_, Key::Down);
         const std::string kind = look_.menuMode ? "menu" : "choice";
