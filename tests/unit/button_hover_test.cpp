@@ -20,7 +20,7 @@ std::vector<std::string> hoverSteps(int x, int y) {
 }
 
 TEST(ButtonHover, SpriteButtonShowsItsSecondCell) {
-    SpriteRun game("bg black,1\nlsp 1,\":c/2,0,0;>100,40,#ff0000#00ff00\",100,100\nspbtn 1,5\nbtnwait %0", "",
+    SpriteRun game("bg black,1\nlsp 1,\":c/2;>100,40,#ff0000#00ff00\",100,100\nspbtn 1,5\nbtnwait %0", "",
                    hoverSteps(120, 110));
     game.playOk();
     ASSERT_EQ(game.shots.size(), 3u);
@@ -31,8 +31,8 @@ TEST(ButtonHover, SpriteButtonShowsItsSecondCell) {
 
 TEST(ButtonHover, ExtendedButtonRunsItsStringAndTheDefault) {
     SpriteRun game(
-        "bg black,1\nlsp 1,\":c/2,0,0;>100,40,#ff0000#00ff00\",100,100\n"
-        "lsp 2,\":c/2,0,0;>40,20,#0000ff#ffffff\",300,100\n"
+        "bg black,1\nlsp 1,\":c/2;>100,40,#ff0000#00ff00\",100,100\n"
+        "lsp 2,\":c/2;>40,20,#0000ff#ffffff\",300,100\n"
         "exbtn 1,5,\"P2,1\"\nexbtn_d \"P2,0\"\nbtnwait %0",
         "", hoverSteps(120, 110));
     game.playOk();
@@ -103,7 +103,7 @@ TEST(ButtonHover, ChoicesAndTextButtonsChangeColour) {
 
 TEST(SecondButtonSet, BexecNames) {
     const std::string setup =
-        "lsp 1,\":c/3,0,0;>150,40,#ff0000#00ff00#0000ff\",100,100\nlsp 2,\":c/2,0,0;>100,40,#ff0000#00ff00\",300,100\n"
+        "lsp 1,\":c/3;>150,40,#ff0000#00ff00#0000ff\",100,100\nlsp 2,\":c/2;>100,40,#ff0000#00ff00\",300,100\n"
         "bsp 1\nbsp 2\n";
     const struct {
         const char* name;
@@ -138,7 +138,7 @@ TEST(SecondButtonSet, BexecNames) {
 
 TEST(SecondButtonSet, HoverAndPressedStringsAndDefaults) {
     SpriteRun game(
-        "bg black,1\nlsp 1,\":c/3,0,0;>150,40,#ff0000#00ff00#0000ff\",100,100\nbsp 1\nbexec $0\nclick",
+        "bg black,1\nlsp 1,\":c/3;>150,40,#ff0000#00ff00#0000ff\",100,100\nbsp 1\nbexec $0\nclick",
         "", {"move 110 110", "shot a.png", "down L", "up L", "shot b.png", "click"});
     game.playOk();
     ASSERT_EQ(game.shots.size(), 2u);
@@ -146,7 +146,7 @@ TEST(SecondButtonSet, HoverAndPressedStringsAndDefaults) {
     EXPECT_EQ(at(game.shots[1], 110, 110), kBlue) << "pressed: cell 2, the third only with three cells";
     EXPECT_EQ(game.s.buttons.second.entries[0].strings[2], "P1,2");
 
-    SpriteRun two("lsp 2,\":c/2,0,0;>100,40,#ff0000#00ff00\",300,100\nbsp 2\nbsp 3\nbsp 2,\"C2\"");
+    SpriteRun two("lsp 2,\":c/2;>100,40,#ff0000#00ff00\",300,100\nbsp 2\nbsp 3\nbsp 2,\"C2\"");
     two.playOk();
     ASSERT_EQ(two.s.buttons.second.entries.size(), 2u) << "sprite 3 is not loaded";
     EXPECT_EQ(two.s.buttons.second.entries[0].strings[2], "");

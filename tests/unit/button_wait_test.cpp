@@ -9,7 +9,7 @@ namespace {
 using sprite_test::SpriteRun;
 
 // Sprite 1: two cells of 50 x 40 (red, then green) at (100, 100); button 5.
-constexpr const char* kOneButton = "lsp 1,\":c/2,0,0;>100,40,#ff0000#00ff00\",100,100\nspbtn 1,5\n";
+constexpr const char* kOneButton = "lsp 1,\":c/2;>100,40,#ff0000#00ff00\",100,100\nspbtn 1,5\n";
 
 struct Case {
     const char* name;
@@ -82,6 +82,38 @@ TEST(ButtonWait, EveryReturnCode) {
         {"an image button", "", "btn 9,300,300,20,20,0,0", {"click 310 310"}, 9},
     };
     for (const Case& c : cases) EXPECT_EQ(runWait(c), c.expected) << c.name;
+}
+
+TEST(ButtonWait, TextModeEndsForSkipAndAutoMode) {
+    const Case cases[] = {
+        {"a click as in the plain mode", "", "", {"click 120 110"}, 5},
+        {"skip mode", "", "", {"menu 40006"}, 0},
+        {"auto mode after its time", "", "automode_time 300", {"menu 40019"}, 0},
+        {"the skip key held", "", "", {"keydown Ctrl"}, 0},
+    };
+    for (const Case& c : cases) {
+        SpriteRun game(std::string(kOneButton) + c.setting + "\ntextbtnwait %0\nmov %1,1", c.defines, c.steps);
+        game.playOk();
+        EXPECT_EQ(game.number(0), c.expected) << c.name;
+        EXPECT_EQ(game.number(1), 1) << c.name;
+    }
+    // The plain mode does not end for them.
+    SpriteRun plain(std::string(kOneButton) + "btntime 2000\nbtnwait %0", "", {"menu 40019", "keydown Ctrl"});
+    plain.playOk();
+    EXPECT_EQ(plain.number(0), -2);
+}
+
+TEST(ButtonWait, SpriteButtonsOfAnySpriteAndNoButtonToStepTo) {
+    // Sprite 999 is a sprite button of its own kind, not an extended button of sprite 0.
+    SpriteRun last("lsp 999,\":c/2;>100,40,#ff0000#00ff00\",100,100\nspbtn 999,3\nbtnwait2 %0", "",
+                   {"move 120 110", "click"});
+    last.playOk();
+    EXPECT_EQ(last.number(0), 3);
+    EXPECT_EQ(last.s.sprites.sprites[999].surface.cell, 1);
+
+    SpriteRun none("btntime 300\nbtnwait %0", "", {"key Down", "key Up"});
+    none.playOk();
+    EXPECT_EQ(none.number(0), -2);
 }
 
 TEST(ButtonWait, EscoutcursorMovesThePointerAndWaitsOn) {

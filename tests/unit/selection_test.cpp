@@ -54,6 +54,23 @@ TEST(Selection, AChoiceThatWrapsTakesTwoLines) {
     }
 }
 
+TEST(Selection, ChoicesPastTheWindowAreDrawnClipped) {
+    std::string list;
+    for (int i = 0; i < 60; ++i) list += ",\"あ\"";
+    SpriteRun game("selnum %0" + list, "", {at(30, 10)});
+    game.playOk();
+    EXPECT_EQ(game.number(0), 10);
+}
+
+TEST(Selection, VoicesOfEnteringMovingAndClicking) {
+    SpriteRun game("selnum %0,\"あ\",\"い\"", "selectvoice \"in.wav\",\"move.wav\",\"pick.wav\"",
+                   {"move 30 20", "move 30 50", "move 300 300", "click 30 50"});
+    std::vector<std::string> played;
+    game.s.hooks.playSystemVoice = [&](EngineState&, const std::string& file) { played.push_back(file); };
+    game.playOk();
+    EXPECT_EQ(played, (std::vector<std::string>{"in.wav", "move.wav", "move.wav", "move.wav", "pick.wav"}));
+}
+
 TEST(Selection, SelgosubCallsAndReturnsAfterIt) {
     SpriteRun game("selgosub \"あ\",*sub,\"い\",*other\nmov %1,%1+10\nend\n*sub\nmov %1,5\nreturn\n*other\nmov %1,7\nreturn",
                    "", {at(30, 0)});
