@@ -165,9 +165,12 @@ void drawButtonsAtStart(EngineState& s) {
         if (b.kind == ButtonKind::ChoiceText) drawChoiceButton(s, b, false);
 }
 
+// Each change is shown on its own, so two buttons far apart recompose their
+// two areas, not the rectangle around both.
 void changeHover(EngineState& s, const ButtonHover& old, const ButtonHover& now) {
     if (old == now) return;
     leave(s, old);
+    showDirtyArea(s);
     enter(s, now);
     showDirtyArea(s);
 }
