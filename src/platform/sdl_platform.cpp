@@ -76,6 +76,15 @@ public:
     void setText(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
 };
 
+// The yes/no question drawn inside the window.  Declared out here: a nested
+// struct with member initialisers is not default-constructible for
+// std::optional until the enclosing class is complete, which clang enforces.
+struct Question {
+    std::string caption, text;
+    bool yesSelected = true;
+    StripRect box, yes, no;
+};
+
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform() {
@@ -291,12 +300,6 @@ public:
     }
 
 private:
-    struct Question {
-        std::string caption, text;
-        bool yesSelected = true;
-        StripRect box, yes, no;
-    };
-
     int stripPoints() const { return stripVisible_ && !fullScreen_ ? kStripPoints : 0; }
 
     // Output pixels per window point (2 on many high-DPI displays).

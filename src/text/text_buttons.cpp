@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "text/text_output.h"
 #include "text/text_window.h"
 
 namespace {
@@ -17,8 +18,10 @@ std::vector<std::string_view> buttonUnits(std::string_view text) {
             ++i;
             continue;
         }
-        units.push_back(text.substr(i, 2));
-        i += 2;
+        const size_t bytes = textUnitBytes(text, i);
+        if (bytes == 0) break;
+        units.push_back(text.substr(i, bytes));
+        i += bytes;
     }
     return units;
 }
