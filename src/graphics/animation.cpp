@@ -1,6 +1,7 @@
 #include "graphics/animation.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/engine_state.h"
 #include "graphics/compose_scene.h"
@@ -41,7 +42,8 @@ bool stepCell(Surface& surface, std::uint32_t now) {
             case kOneShot: surface.cell = surface.cellCount - 1; return false;
             case kPingPong:
                 surface.stepDirection = -direction;
-                surface.cell = std::clamp(surface.cell - 2 * direction, 0, surface.cellCount - 1);
+                surface.cell = static_cast<int>(
+                    std::clamp<long long>(static_cast<long long>(surface.cell) - 2 * direction, 0, surface.cellCount - 1));
                 break;
             default: break;  // left outside: drawing clamps it
         }

@@ -177,7 +177,8 @@ void cmdSpreload(EngineState& s) {
         return;
     }
     SpriteSlot& slot = lspSlot(s, n);
-    if (!slot.hasTag()) return;
+    // A text sprite's "bklg" names no file: reloading it would only fail.
+    if (!slot.hasTag() || slot.tag == kTextSpriteTag) return;
     if (slot.visible) addLspArea(s, slot);
     slot.surface.name.clear();
     loadPicture(s, slot.surface, slot.tag);
@@ -318,14 +319,6 @@ void cmdSpfont(EngineState& s) {
     font.shadow = values[5] != 0;
 }
 
-void cmdShadedistance(EngineState& s) {
-    TextWindowState& w = s.textWindow;
-    w.shadowDX = readIntegerExpression(s);
-    readComma(s);
-    w.shadowDY = readIntegerExpression(s);
-    w.shadowOffsetSet = true;
-}
-
 const CommandSpec kSpriteCommands[] = {
     {"lsp", cmdLsp},
     {"lsph", cmdLsph},
@@ -354,7 +347,6 @@ const CommandSpec kSpriteCommands[] = {
     {"allsp2hide", cmdAllsp2hide},
     {"allsp2resume", cmdAllsp2resume},
     {"spfont", cmdSpfont},
-    {"shadedistance", cmdShadedistance},
     {"spstr", cmdSpstr},
     {"sp_rgb_gradation", cmdSpRgbGradation},
     {"strsp", cmdStrsp},

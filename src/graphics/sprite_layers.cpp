@@ -15,6 +15,11 @@ void drawSprite(EngineState& s, int n, Surface& scene, const ClipRect& clip) {
     SpriteSlot& slot = lspSlot(s, n);
     // Layer sprites draw through their layer plug-in, not loaded here.
     if (!slot.shown() || slot.isLayer()) return;
+    // Most sprites lie outside a small rebuilt rectangle: a cheap test first.
+    const DibImage& image = slot.surface.image;
+    if (slot.x > clip.right || slot.y > clip.bottom || std::int64_t{slot.x} + image.width <= clip.left ||
+        std::int64_t{slot.y} + image.height <= clip.top)
+        return;
     drawSurfaceCell(slot.surface, scene, clip, slot.x, slot.y, screenSizeOf(s));
 }
 

@@ -9,14 +9,13 @@
 #include "graphics/surface_blit.h"
 #include "graphics/text_image.h"
 #include "platform/platform.h"
+#include "text/glyph_renderer.h"
 #include "text/string_image.h"
 #include "text/text_window.h"
 
 namespace {
 
 constexpr Bgr kWhite{255, 255, 255};
-// Glyphs are rasterised at three times their size: larger ones are refused.
-constexpr int kMaxTextSpriteGlyph = 1024;
 
 // One axis of the grid: COUNT cells at PITCH, and the glyph's overhang.
 std::int64_t gridSpan(int count, int pitch, int glyph) {
@@ -173,7 +172,7 @@ void makeTextSprite(EngineState& s, Surface& surface, std::string_view text, con
     const TextBlockSize block = textBlockSize(s, layout);
     const std::int64_t width = 2 * block.width * static_cast<std::int64_t>(colours.size());
     if (block.width <= 0 || !imageSizeAllowed(width, block.height)) return;
-    if (layout.fontWidth > kMaxTextSpriteGlyph || layout.fontHeight > kMaxTextSpriteGlyph) return;
+    if (!glyphCellAllowed(layout.fontWidth, layout.fontHeight)) return;
     if (!surface.createBlank(static_cast<int>(width), static_cast<int>(block.height), 24)) return;
 
     const StringImageStyle style = styleOf(s, layout);

@@ -101,19 +101,51 @@ struct Walk {
     std::int64_t cellWidth, height;
 };
 
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) == (b < 0)) ? q + 1 : q;
+}
+
+// The steps t of [first, last] for which lo <= start + t * step <= hi.
+void limitSteps(std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi, std::int64_t& first,
+                std::int64_t& last) {
+    if (step == 0) {
+        if (start < lo || start > hi) last = first - 1;
+        return;
+    }
+    if (step > 0) {
+        first = std::max(first, ceilDiv(lo - start, step));
+        last = std::min(last, floorDiv(hi - start, step));
+    } else {
+        first = std::max(first, ceilDiv(hi - start, step));
+        last = std::min(last, floorDiv(lo - start, step));
+    }
+}
+
+// Each row is walked only over the columns whose source position lies in
+// the cell, found by solving the two linear bounds, so that the loop over
+// them needs no tests.
 template <Kind K, bool EightBit, int Blend>
 void walk(const CellReader& reader, DibImage& target, const Walk& w, unsigned alpha) {
     const bool full = alpha > 254;
-    const std::int64_t uLimit = w.cellWidth << 16, vLimit = w.height << 16;
+    const std::int64_t uLast = (w.cellWidth << 16) - 1, vLast = (w.height << 16) - 1;
     std::int64_t rowU = w.u0, rowV = w.v0;
     for (int dy = w.top; dy <= w.bottom; ++dy, rowU += w.m.a12, rowV += w.m.a22) {
-        Byte* d = target.row(dy) + 3 * static_cast<size_t>(w.left);
-        std::int64_t u = rowU, v = rowV;
+        std::int64_t first = 0, last = w.right - w.left;
+        limitSteps(rowU, w.m.a11, 0, uLast, first, last);
+        limitSteps(rowV, w.m.a21, 0, vLast, first, last);
+        if (first > last) continue;
+        Byte* d = target.row(dy) + 3 * static_cast<size_t>(w.left + first);
+        std::int64_t u = rowU + first * w.m.a11, v = rowV + first * w.m.a21;
         std::int64_t lastU = -1, lastV = -1;
         Pixel p;
         unsigned weight = 0;
-        for (int dx = w.left; dx <= w.right; ++dx, d += 3, u += w.m.a11, v += w.m.a21) {
-            if (u < 0 || v < 0 || u >= uLimit || v >= vLimit) continue;
+        for (std::int64_t t = first; t <= last; ++t, d += 3, u += w.m.a11, v += w.m.a21) {
             const std::int64_t su = u >> 16, sv = v >> 16;
             // Neighbours that map to the same source pixel reuse what was
             // fetched from it (never what was blended).

@@ -30,7 +30,8 @@ void blendSmooth(DibImage& image, const Columns& columns, const GlyphCoverage& c
     if (style.shadow && style.shadowOffsetSet)
         for (int i = 0; i < cell.height; ++i)
             for (int j = 0; j < cell.width; ++j) {
-                const std::int64_t x = std::int64_t{x0} + j + style.shadowDX, y = std::int64_t{y0} + i + style.shadowDY;
+                const std::int64_t x = std::int64_t{x0} + j + style.shadowDX,
+                                   y = std::int64_t{y0} + i + style.shadowDY;
                 if (cell.at(j, i) && inside(image, columns, x, y))
                     darken(image.row(static_cast<int>(y)) + 3 * x, cell.at(j, i));
             }

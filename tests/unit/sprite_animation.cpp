@@ -141,6 +141,12 @@ TEST(Animation, TheScreenFollowsTheCellsWhileWaiting) {
     EXPECT_EQ(runs.colours[1], kGreen);
     EXPECT_GE(runs.lengths[1], 14);
     EXPECT_LE(runs.lengths[2], 7);
+    // Standing pictures step too; lsp2 sprites never do.
+    SpriteRun standing("ld c,\":c/3,100,0;>30,10,#ff0000#00ff00#0000ff\",1\n"
+                       "lsp2 1,\":c/3,100,0;>30,10,#ff0000#00ff00#0000ff\",50,50,100,100,0\nprint 1\nwait 500");
+    standing.playOk();
+    EXPECT_NE(standing.s.scene.standing[kStandingCentre].surface.cell, 0);
+    EXPECT_EQ(standing.s.sprites.transformed[1].surface.cell, 0);
     // A hidden sprite does not step; text sprites never do.
     SpriteRun hidden("lsph 1,\":c/3,100,0;>30,10,#ff0000#00ff00#0000ff\",0,0\nstrsp 2,\"A\",0,0,1,1,10,10,0,0,0,0,"
                      "#ff0000,#00ff00\nwait 500");

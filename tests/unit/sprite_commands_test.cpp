@@ -46,6 +46,7 @@ TEST(SpriteCommands, AreasAddedToDirtyRect) {
         {kHidden + "cell 5,0", {}},
         {kSprite + "spreload 5", ClipRect{10, 20, 111, 71}},
         {"vsp 7,1\ncsp 7\ncell 7,1\nspreload 7", {}},
+        {"strsph 7,\"A\",0,0,1,1,10,10,0,0,0,0\nprint 1\nspreload 7", {}},
         {"lsp 4,\"*3\"", ClipRect{0, 0, 639, 479}},
         {"allsphide", ClipRect{0, 0, 639, 479}},
         {"allspresume", ClipRect{0, 0, 639, 479}},
@@ -218,21 +219,22 @@ TEST(SpriteCommands, LspDrawsEveryModeWithAndWithoutAlpha) {
         Bgr expected;
     } cases[] = {
         {":c;>10,10,#c8c8c8", 5, grey(200)},
-        {":c;>10,10,#c8c8c8\",0,0,128\"", 5, grey(174)},
+        {":c;>10,10,#c8c8c8\",0,0,128", 5, grey(174)},
         {":l;>20,10,#ff0000#c8c8c8", 5, kGrey},
         {":l;>20,10,#ff0000#c8c8c8", 15, grey(200)},
-        {":l;>20,10,#ff0000#c8c8c8\",0,0,128\"", 15, grey(174)},
+        {":l;>20,10,#ff0000#c8c8c8\",0,0,128", 15, grey(174)},
         {":r;>20,10,#c8c8c8#ff0000", 15, kGrey},
         {":r;>20,10,#c8c8c8#ff0000", 5, grey(200)},
         {":#ff0000;>20,10,#ff0000#c8c8c8", 5, kGrey},
-        {":#ff0000;>20,10,#ff0000#c8c8c8\",0,0,128\"", 15, grey(174)},
+        {":#ff0000;>20,10,#ff0000#c8c8c8\",0,0,128", 15, grey(174)},
         {":a;>20,10,#c8c8c8#404040", 5, grey(186)},
-        {":a;>20,10,#c8c8c8#404040\",0,0,128\"", 5, grey(168)},
+        {":a;>20,10,#c8c8c8#404040\",0,0,128", 5, grey(168)},
         {":l;eight.bmp", 5, kGrey},
         {":l;eight.bmp", 15, grey(200)},
-        {":c;eight.bmp\",0,0,128\"", 15, grey(174)},
+        {":c;eight.bmp\",0,0,128", 15, grey(174)},
     };
     for (const Case& c : cases) {
+        // A tag may carry its alpha argument after its closing quote.
         const bool withAlpha = c.tag.find("\",0,0,") != std::string::npos;
         const std::string arguments = withAlpha ? "\"" + c.tag : "\"" + c.tag + "\",0,0";
         SpriteRun game("bg \"#969696\",1\nlsp 1," + arguments + "\nprint 1");
@@ -320,6 +322,16 @@ TEST(SpriteCommands, ChangingCommandsEraseTheTextWindow) {
         game.playOk();
         EXPECT_EQ(!game.s.textWindow.windowDisplayed, c.erased) << c.line;
     }
+}
+
+TEST(SpriteCommands, WindowChipsDisappearWithTheTextWindow) {
+    SpriteRun off("lsp 4,\":c;>10,10,#ff0000\",0,0\nlsp 6,\":c;>10,10,#ff0000\",0,0\ntextoff", "windowchip 4");
+    off.playOk();
+    EXPECT_EQ(off.s.sprites.sprites[4].visible, 0);
+    EXPECT_EQ(off.s.sprites.sprites[6].visible, 1);
+    SpriteRun on("lsph 4,\":c;>10,10,#ff0000\",0,0\ntexton", "windowchip 4");
+    on.playOk();
+    EXPECT_EQ(on.s.sprites.sprites[4].visible, 1);
 }
 
 }  // namespace

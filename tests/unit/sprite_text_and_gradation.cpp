@@ -51,7 +51,7 @@ TEST(TextSprites, BlockSizes) {
     }
     // Sizes without pixels or beyond the picture limits give an empty sprite.
     for (const char* line : {"strsp 1,\"Ａ\",0,0,100000,100000,20,20,0,0,0,0",
-                             "strsp 1,\"Ａ\",0,0,-3,1,20,20,0,0,0,0", "strsp 1,\"Ａ\",0,0,1,1,5000,20,0,0,0,0"}) {
+                             "strsp 1,\"Ａ\",0,0,-3,1,20,20,0,0,0,0", "strsp 1,\"Ａ\",0,0,1,1,3000,20,0,0,0,0"}) {
         SpriteRun game(line);
         game.playOk();
         EXPECT_FALSE(game.s.sprites.sprites[1].surface.hasImage()) << line;
