@@ -126,6 +126,8 @@ TEST(SoundDwave, GatesAndThePlay2Number) {
         {"EmptyNameOnlyStops", "", "dwaveloop 3,\"t.wav\"\nwait 100\ndwave 3,\"\"", {}, true, "t.wav"},
         {"Play2NumberIsNotPartOfTheName", "", "dwave 3,\"(1.5)t.wav\"", {}, true, "t.wav"},
         {"NoClosingParenthesisDoesNothing", "", "dwave 3,\"(1.5t.wav\"", {}, false, ""},
+        // Nothing loaded: dwaveplay leaves no channel "playing" for ever.
+        {"PlayWithNothingLoaded", "", "dwaveplay 3\ndwaveplayloop 3", {}, false, ""},
         // The game starts at 505 ms; the menu is chosen during the wait.
         {"SoundOff", "", "wait 200\ndwave 3,\"t.wav\"", {"after 600", "menu 40018"}, false, ""},
         {"SoundOffThenOn", "", "wait 200\ndwave 3,\"t.wav\"", {"after 600", "menu 40018", "after 10", "menu 40017"}, true, "t.wav"},
@@ -139,6 +141,7 @@ TEST(SoundDwave, GatesAndThePlay2Number) {
         GameRun run = runGame(folder, game(c.define, c.body), c.steps);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.has({R"("channel":3,"action":"load")"}), c.loads);
+        EXPECT_EQ(run.has({R"("channel":3,"action":"play")"}), c.loads);
         if (c.loads) {
             EXPECT_TRUE(run.has({R"("channel":3,"action":"load","file":")" + c.loadedFile + "\""}));
         }
