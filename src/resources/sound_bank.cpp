@@ -132,7 +132,6 @@ bool isChannelPlaying(EngineState& s, int channel) {
     if (s.sound.backend.onBackend[channel]) return backendIsPlaying(s, channel);
     SoundChannel& c = s.sound.channels[channel];
     if (!c.voice || !c.playing || c.loop) return false;
-    catchUpSound(s);
     return !s.sound.mixer->finished(c.voice);
 }
 
