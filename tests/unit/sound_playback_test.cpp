@@ -96,7 +96,9 @@ TEST(SoundCommands, ErrorsEndTheRunWithTheirMessage) {
     };
     TestFolder folder;
     folder.write("song.mid", "MThd");
-    folder.write("short.wav", std::string("RIFF\x20\0\0\0WAVEfmt \x08\0\0\0\x01\0\x01\0\x44\xac\0\0data\0\0\0\0", 40));
+    std::string shortFormat = toneWav(50);
+    shortFormat[16] = 8;  // the format record's size
+    folder.write("short.wav", shortFormat);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body + c.define);
         GameRun run = runGame(folder, game(c.define, c.body));
