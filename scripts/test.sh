@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a plain
-# build, and once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, and once more under AddressSanitizer and UndefinedBehaviorSanitizer;
+# then builds the fuzz targets and runs each for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -28,3 +29,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DQUILLORN_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target sound_stress
 SDL_AUDIODRIVER=dummy build-tsan/tests/sound_stress
+
+# The fuzz targets, built with clang, each run briefly: they keep building,
+# and the corpora with the depth seeds keep passing under the fuzzer.
+bash scripts/fuzz.sh 30

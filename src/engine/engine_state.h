@@ -10,6 +10,7 @@
 #include "engine/dispatch_state.h"
 #include "engine/hooks.h"
 #include "engine/labels.h"
+#include "engine/nesting_guard.h"
 #include "engine/random.h"
 #include "engine/run_state.h"
 #include "engine/script_text.h"
@@ -36,6 +37,7 @@ struct EngineState {
     RandomGenerator random;
 
     ScriptState script;
+    NestingDepth nesting;
     LabelTable labels;
     CallStack callStack;
     ControlFlowState controlFlow;
