@@ -35,22 +35,12 @@ size_t readMemory(void* out, size_t size, size_t count, void* source) {
     return n;
 }
 
-int seekMemory(void* source, ogg_int64_t offset, int whence) {
-    auto* m = static_cast<MemoryStream*>(source);
-    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->position)
-                                                                   : static_cast<ogg_int64_t>(m->bytes.size());
-    const ogg_int64_t target = base + offset;
-    if (target < 0 || target > static_cast<ogg_int64_t>(m->bytes.size())) return -1;
-    m->position = static_cast<size_t>(target);
-    return 0;
-}
-
-long tellMemory(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->position); }
-
 class VorbisFile {
 public:
     explicit VorbisFile(std::span<const std::uint8_t> bytes) : stream_{bytes} {
-        const ov_callbacks callbacks{readMemory, seekMemory, nullptr, tellMemory};
+        // Read as a stream, without seeking: the whole sound is decoded in
+        // order, and an open that may seek first scans every page for links.
+        const ov_callbacks callbacks{readMemory, nullptr, nullptr, nullptr};
         open_ = ov_open_callbacks(&stream_, &file_, nullptr, 0, callbacks) == 0;
     }
     ~VorbisFile() {
@@ -74,7 +64,7 @@ std::optional<SourcePcm> decodeOgg(std::span<const std::uint8_t> bytes) {
     if (!info || !acceptable(info->channels, info->rate)) return std::nullopt;
     SourcePcm pcm{info->channels, static_cast<int>(info->rate), {}};
     const size_t limit = maxSamples(pcm.channels, pcm.rate);
-    char buffer[8192];
+    alignas(std::int16_t) char buffer[16384];
     for (;;) {
         int section = 0;
         const long got = ov_read(file.get(), buffer, sizeof buffer, 0, 2, 1, &section);
@@ -85,9 +75,8 @@ std::optional<SourcePcm> decodeOgg(std::span<const std::uint8_t> bytes) {
         if (!now || now->channels != pcm.channels || now->rate != pcm.rate) break;
         const size_t samples = static_cast<size_t>(got) / 2;
         if (pcm.samples.size() + samples > limit) return std::nullopt;
-        const size_t at = pcm.samples.size();
-        pcm.samples.resize(at + samples);
-        std::memcpy(pcm.samples.data() + at, buffer, samples * 2);
+        const auto* first = reinterpret_cast<const std::int16_t*>(buffer);
+        pcm.samples.insert(pcm.samples.end(), first, first + samples);
     }
     pcm.samples.resize(pcm.samples.size() - pcm.samples.size() % static_cast<size_t>(pcm.channels));
     return pcm;

@@ -16,10 +16,10 @@ Mixer::~Mixer() {
     collect();
 }
 
-MixVoice* Mixer::createVoice(std::vector<std::int16_t> frames) {
+MixVoice* Mixer::createVoice(MixSound sound) {
     collect();
-    if (frames.size() % 2) frames.pop_back();
-    return new MixVoice(std::move(frames));
+    if (sound.channels != 1) sound.samples.resize(sound.samples.size() & ~size_t{1});
+    return new MixVoice(std::move(sound));
 }
 
 void Mixer::play(MixVoice* voice, bool loop, std::uint64_t loopStart) {
@@ -146,6 +146,22 @@ void addConstant(float* acc, const std::int16_t* src, size_t samples, float gain
     for (size_t k = 0; k < samples; ++k) acc[k] += static_cast<float>(src[k]) * gain;
 }
 
+void addMonoConstant(float* acc, const std::int16_t* src, size_t frames, float gain) {
+    for (size_t k = 0; k < frames; ++k) {
+        const float v = static_cast<float>(src[k]) * gain;
+        acc[2 * k] += v;
+        acc[2 * k + 1] += v;
+    }
+}
+
+void addMonoRamp(float* acc, const std::int16_t* src, size_t frames, float gain, float step) {
+    for (size_t k = 0; k < frames; ++k) {
+        const float v = static_cast<float>(src[k]) * (gain + step * static_cast<float>(k));
+        acc[2 * k] += v;
+        acc[2 * k + 1] += v;
+    }
+}
+
 void addRamp(float* acc, const std::int16_t* src, size_t frames, float gain, float step) {
     for (size_t k = 0; k < frames; ++k) {
         const float g = gain + step * static_cast<float>(k);
@@ -171,9 +187,17 @@ void Mixer::mixVoice(MixVoice& v, float* acc, int frames, size_t index, bool& re
         }
         const std::uint64_t left = total - v.position_;
         const int n = static_cast<int>(std::min<std::uint64_t>(left, static_cast<std::uint64_t>(frames - done)));
-        const std::int16_t* src = v.samples_.data() + v.position_ * 2;
-        if (from == to) addConstant(acc + done * 2, src, static_cast<size_t>(n) * 2, to);
-        else addRamp(acc + done * 2, src, static_cast<size_t>(n), from + step * static_cast<float>(done), step);
+        const std::int16_t* src = v.samples_.data() + v.position_ * static_cast<std::uint64_t>(v.channels_);
+        float* into = acc + done * 2;
+        const size_t count = static_cast<size_t>(n);
+        const float rampFrom = from + step * static_cast<float>(done + 1);  // the last frame reaches TO
+        if (v.channels_ == 1) {
+            if (from == to) addMonoConstant(into, src, count, to);
+            else addMonoRamp(into, src, count, rampFrom, step);
+        } else {
+            if (from == to) addConstant(into, src, count * 2, to);
+            else addRamp(into, src, count, rampFrom, step);
+        }
         v.position_ += static_cast<std::uint64_t>(n);
         done += n;
         if (v.position_ < total) continue;

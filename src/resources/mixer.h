@@ -1,6 +1,6 @@
 // The program's own mixer: voices, each holding a whole sound as 44100 Hz
-// stereo 16-bit frames, summed in float and saturated into the device's
-// output.
+// 16-bit frames, mono or stereo (mono plays at its full level on both sides),
+// summed in float and saturated into the device's stereo output.
 //
 // Two threads meet here.  The interpreter thread makes voices, asks them to
 // play, changes their gain and releases them; the audio thread (inside
@@ -47,14 +47,22 @@ private:
     std::atomic<size_t> tail_{0};
 };
 
+// A whole sound at the mixer's rate: CHANNELS 1 or 2, interleaved.
+struct MixSound {
+    int channels = 2;
+    std::vector<std::int16_t> samples;
+};
+
 class MixVoice {
 public:
-    explicit MixVoice(std::vector<std::int16_t> frames) : samples_(std::move(frames)) {}
-    std::uint64_t frameCount() const { return samples_.size() / 2; }
+    explicit MixVoice(MixSound sound)
+        : channels_(sound.channels == 1 ? 1 : 2), samples_(std::move(sound.samples)) {}
+    std::uint64_t frameCount() const { return samples_.size() / static_cast<size_t>(channels_); }
 
 private:
     friend class Mixer;
-    const std::vector<std::int16_t> samples_;  // interleaved left, right
+    const int channels_;
+    const std::vector<std::int16_t> samples_;  // mono, or interleaved left, right
     // Written by the interpreter thread, read by the audio thread.
     std::atomic<float> targetGain_{1.0f};
     // The serial of the latest play request, and of the play that reached
@@ -87,7 +95,7 @@ public:
     void attach(platform::AudioDevice* device) { device_ = device; }
 
     // Interpreter thread.  A voice belongs to the caller until release().
-    MixVoice* createVoice(std::vector<std::int16_t> frames);
+    MixVoice* createVoice(MixSound sound);
     // Starts (or keeps going, from where it is) with LOOP; a loop goes back
     // to LOOPSTART frames.  The gain set before play() is used from the start.
     void play(MixVoice* voice, bool loop, std::uint64_t loopStart = 0);
@@ -128,7 +136,6 @@ private:
     platform::AudioDevice* device_ = nullptr;
     SpscRing<Command, 4096> commands_;
     SpscRing<MixVoice*, 4096> returned_;
-    std::vector<MixVoice*> pendingReturn_;  // interpreter side: returned but not yet freed
     // Audio thread only.
     std::array<MixVoice*, kMaxActive> active_{};
     size_t activeCount_ = 0;

@@ -65,7 +65,6 @@ void backendPlay(EngineState& s, int channel, bool loop, std::optional<double> p
 bool backendIsPlaying(EngineState& s, int channel) {
     SoundChannel* c = openChannel(s, channel);
     if (!c || !c->playing) return false;
-    catchUpSound(s);
     return c->loop || !s.sound.mixer->finished(c->voice);
 }
 

@@ -39,7 +39,9 @@ void playChannel(EngineState& s, int channel, bool loop);
 void releaseChannel(EngineState& s, int channel);
 
 // True while the channel plays a one-shot that has not reached its end (a
-// backend channel: while it sounds).  No side effect.
+// backend channel: while it sounds).  No side effect: it reads what the
+// mixer has reported, so a caller on the interpreter thread that wants the
+// present (headless, the virtual clock) calls catchUpSound first.
 bool isChannelPlaying(EngineState& s, int channel);
 
 // Stops the wave player and the channels (the effect channels 1..197 only

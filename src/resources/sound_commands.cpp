@@ -235,6 +235,7 @@ void installSoundHooks(EngineState& s) {
     chain(h.clickStopsVoice, stopWaveOnClick);
     chain(h.closeDevices, closeSoundDevice);
     h.voicePlaying = [previous = std::move(h.voicePlaying)](EngineState& state) {
+        catchUpSound(state);
         return (previous && previous(state)) || isChannelPlaying(state, 0) || isWavePlaying(state);
     };
     h.playVoice = playVoiceShorthand;

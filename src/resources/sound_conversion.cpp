@@ -15,12 +15,6 @@ extern "C" {
 
 namespace {
 
-std::vector<std::int16_t> monoToStereo(const std::vector<std::int16_t>& mono) {
-    std::vector<std::int16_t> stereo(mono.size() * 2);
-    for (size_t i = 0; i < mono.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = mono[i];
-    return stereo;
-}
-
 class Resampler {
 public:
     ~Resampler() { swr_free(&swr_); }
@@ -28,18 +22,13 @@ public:
     bool open(int channels, int rate) {
         AVChannelLayout in{}, out{};
         av_channel_layout_default(&in, channels);
-        av_channel_layout_default(&out, 2);
+        av_channel_layout_default(&out, channels == 1 ? 1 : 2);
         const int failed = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, platform::kAudioRate, &in,
                                                AV_SAMPLE_FMT_S16, rate, 0, nullptr);
         av_channel_layout_uninit(&in);
         av_channel_layout_uninit(&out);
         if (failed || !swr_) return false;
-        if (channels == 1) {
-            // Centred mono at its full level on both sides, without the
-            // library's pan law.
-            const double matrix[2] = {1.0, 1.0};
-            if (swr_set_matrix(swr_, matrix, 1) < 0) return false;
-        }
+        outChannels_ = channels == 1 ? 1 : 2;
         return swr_init(swr_) >= 0;
     }
 
@@ -48,32 +37,33 @@ public:
         const int room = swr_get_out_samples(swr_, frames);
         if (room < 0) return false;
         const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(room) * 2);
+        out.resize(at + static_cast<size_t>(room) * outChannels_);
         auto* outPlane = reinterpret_cast<std::uint8_t*>(out.data() + at);
         const auto* inPlane = reinterpret_cast<const std::uint8_t*>(in);
         const int got = swr_convert(swr_, &outPlane, room, in ? &inPlane : nullptr, frames);
         if (got < 0) return false;
-        out.resize(at + static_cast<size_t>(got) * 2);
+        out.resize(at + static_cast<size_t>(got) * outChannels_);
         return true;
     }
 
 private:
     SwrContext* swr_ = nullptr;
+    size_t outChannels_ = 2;
 };
 
 }  // namespace
 
-std::optional<std::vector<std::int16_t>> toMixerFrames(SourcePcm pcm) {
+std::optional<MixSound> toMixerFrames(SourcePcm pcm) {
     if (pcm.channels < 1) return std::nullopt;
     const size_t frames = pcm.samples.size() / static_cast<size_t>(pcm.channels);
-    if (pcm.rate == platform::kAudioRate && pcm.channels == 2) return std::move(pcm.samples);
-    if (pcm.rate == platform::kAudioRate && pcm.channels == 1) return monoToStereo(pcm.samples);
+    if (pcm.rate == platform::kAudioRate && pcm.channels <= 2) return MixSound{pcm.channels, std::move(pcm.samples)};
     const long double outFrames = static_cast<long double>(frames) * platform::kAudioRate / pcm.rate;
     if (outFrames > static_cast<long double>(kMaxSoundSeconds) * platform::kAudioRate) return std::nullopt;
     Resampler resampler;
     if (!resampler.open(pcm.channels, pcm.rate)) return std::nullopt;
+    const int outChannels = pcm.channels == 1 ? 1 : 2;
     std::vector<std::int16_t> out;
-    out.reserve(static_cast<size_t>(outFrames + 64) * 2);
+    out.reserve(static_cast<size_t>(outFrames + 64) * static_cast<size_t>(outChannels));
     // In pieces, so that the library's own buffers stay small.
     constexpr size_t kPiece = 65536;
     for (size_t at = 0; at < frames; at += kPiece) {
@@ -81,7 +71,7 @@ std::optional<std::vector<std::int16_t>> toMixerFrames(SourcePcm pcm) {
         if (!resampler.convert(pcm.samples.data() + at * static_cast<size_t>(pcm.channels), n, out)) return std::nullopt;
     }
     if (!resampler.convert(nullptr, 0, out)) return std::nullopt;
-    return out;
+    return MixSound{outChannels, std::move(out)};
 }
 
 SoundFileKind soundFileKindOfName(std::string_view name) {
@@ -96,7 +86,7 @@ SoundFileKind soundFileKindOfName(std::string_view name) {
     return SoundFileKind::Wav;
 }
 
-std::optional<std::vector<std::int16_t>> decodeSound(std::span<const std::uint8_t> bytes, SoundFileKind kind) {
+std::optional<MixSound> decodeSound(std::span<const std::uint8_t> bytes, SoundFileKind kind) {
     std::optional<SourcePcm> pcm;
     switch (kind) {
         case SoundFileKind::Wav: pcm = decodeWav(bytes); break;

@@ -1,4 +1,4 @@
-// Sound files into the mixer's form: 44100 Hz stereo 16-bit frames.
+// Sound files into the mixer's form: 44100 Hz 16-bit frames, mono or stereo.
 //
 // WAV (PCM of 8 to 32 bits, float, WAVE_FORMAT_EXTENSIBLE, MS and IMA ADPCM,
 // A-law, mu-law, and MP3 inside WAV), MP3 and Ogg Vorbis.  The bytes come
@@ -12,6 +12,8 @@
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "resources/mixer.h"
 
 enum class SoundFileKind { Wav, Ogg, Mp3 };
 
@@ -31,8 +33,8 @@ std::optional<SourcePcm> decodeWav(std::span<const std::uint8_t> bytes);
 std::optional<SourcePcm> decodeOgg(std::span<const std::uint8_t> bytes);
 std::optional<SourcePcm> decodeMp3(std::span<const std::uint8_t> bytes);
 
-// To 44100 Hz stereo; a mono sound plays at its full level on both sides.
-std::optional<std::vector<std::int16_t>> toMixerFrames(SourcePcm pcm);
+// To 44100 Hz; mono stays mono, more than two channels become stereo.
+std::optional<MixSound> toMixerFrames(SourcePcm pcm);
 
 // The whole way: nothing when the bytes cannot be decoded.
-std::optional<std::vector<std::int16_t>> decodeSound(std::span<const std::uint8_t> bytes, SoundFileKind kind);
+std::optional<MixSound> decodeSound(std::span<const std::uint8_t> bytes, SoundFileKind kind);

@@ -160,15 +160,20 @@ constexpr std::array<int, 16> kMsAdaptation = {230, 230, 230, 230, 307, 409, 512
 constexpr std::array<std::array<int, 2>, 7> kMsDefaultCoefficients = {
     {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}}};
 
+// The step grows by up to three times a sample; a damaged stream could
+// drive it past any integer, so it stops at a bound no real stream reaches.
+constexpr int kMaxMsDelta = 1 << 20;
+
 struct MsChannel {
     int c1 = 256, c2 = 0, delta = 16, s1 = 0, s2 = 0;
     std::int16_t next(int nibble) {
         const int signedNibble = nibble >= 8 ? nibble - 16 : nibble;
-        const int predicted = (s1 * c1 + s2 * c2) / 256 + signedNibble * delta;
-        const int sample = std::clamp(predicted, -32768, 32767);
+        const long long predicted =
+            (static_cast<long long>(s1) * c1 + static_cast<long long>(s2) * c2) / 256 + static_cast<long long>(signedNibble) * delta;
+        const int sample = static_cast<int>(std::clamp<long long>(predicted, -32768, 32767));
         s2 = s1;
         s1 = sample;
-        delta = std::max(16, kMsAdaptation[static_cast<size_t>(nibble)] * delta / 256);
+        delta = std::clamp(kMsAdaptation[static_cast<size_t>(nibble)] * delta / 256, 16, kMaxMsDelta);
         return static_cast<std::int16_t>(sample);
     }
 };
@@ -196,7 +201,7 @@ std::optional<SourcePcm> decodeMsAdpcm(const WavFormat& f, Bytes data) {
             const auto& coefficient = coefficients[std::min<size_t>(b[c], coefficients.size() - 1)];
             state[c].c1 = coefficient[0];
             state[c].c2 = coefficient[1];
-            state[c].delta = s16(b, ch + 2 * c);
+            state[c].delta = std::clamp<int>(s16(b, ch + 2 * c), 16, kMaxMsDelta);
             state[c].s1 = s16(b, 3 * ch + 2 * c);
             state[c].s2 = s16(b, 5 * ch + 2 * c);
         }

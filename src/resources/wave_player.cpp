@@ -40,7 +40,6 @@ void playWave(EngineState& s, std::string_view name, bool loop, bool stopsOnClic
 bool isWavePlaying(EngineState& s) {
     const WavePlayer& wave = s.sound.wave;
     if (!wave.voice || wave.loop) return false;
-    catchUpSound(s);
     return !s.sound.mixer->finished(wave.voice);
 }
 

@@ -13,10 +13,12 @@ std::span<const std::uint8_t> bytesOf(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-double rmsOf(const std::vector<std::int16_t>& stereo, size_t from, size_t to) {
+// Over frames FROM..TO of the first channel.
+double rmsOf(const MixSound& sound, size_t from, size_t to) {
+    const size_t c = static_cast<size_t>(sound.channels);
     double sum = 0;
-    to = std::min(to, stereo.size() / 2);
-    for (size_t i = from; i < to; ++i) sum += static_cast<double>(stereo[2 * i]) * stereo[2 * i];
+    to = std::min(to, sound.samples.size() / c);
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(sound.samples[c * i]) * sound.samples[c * i];
     return to > from ? std::sqrt(sum / static_cast<double>(to - from)) / 32768.0 : 0;
 }
 
@@ -165,12 +167,12 @@ TEST(SoundDecoding, EveryCodingGivesTheToneAtTheMixerRate) {
         SCOPED_TRACE(c.name);
         auto frames = decodeSound(bytesOf(c.file), c.kind);
         ASSERT_TRUE(frames);
-        const size_t count = frames->size() / 2;
+        const size_t count = frames->samples.size() / static_cast<size_t>(frames->channels);
         // 300 ms; an MP3 carries its encoder's delay and padding.
         EXPECT_NEAR(static_cast<double>(count), 13230.0, c.lengthTolerance);
         EXPECT_NEAR(rmsOf(*frames, 3000, 10000), 0.3536, c.tolerance);
-        // Both sides alike: mono at full level on each.
-        EXPECT_EQ((*frames)[6000], (*frames)[6001]);
+        // Mono stays mono (played on both sides); stereo stays stereo.
+        EXPECT_EQ(frames->channels, std::string(c.name) == "Pcm16Stereo48k" ? 2 : 1);
     }
 }
 
@@ -181,16 +183,16 @@ TEST(SoundDecoding, G711CodesGiveTheirLinearValues) {
     auto u = decodeSound(bytesOf(wavFile({7, 1, 44100, 8, 0, {}}, ulaw)), SoundFileKind::Wav);
     auto a = decodeSound(bytesOf(wavFile({6, 1, 44100, 8, 0, {}}, alaw)), SoundFileKind::Wav);
     ASSERT_TRUE(u && a);
-    EXPECT_EQ(*u, (std::vector<std::int16_t>{0, 0, 0, 0, 32124, 32124, -32124, -32124}));
-    EXPECT_EQ(*a, (std::vector<std::int16_t>{8, 8, -8, -8, 32256, 32256, -32256, -32256}));
+    EXPECT_EQ(u->samples, (std::vector<std::int16_t>{0, 0, 32124, -32124}));
+    EXPECT_EQ(a->samples, (std::vector<std::int16_t>{8, -8, 32256, -32256}));
 }
 
 TEST(SoundDecoding, A44kMonoPcmFileIsCopiedExactly) {
     const auto mono = tone(50);
     auto frames = decodeSound(bytesOf(pcm16Wav(mono)), SoundFileKind::Wav);
     ASSERT_TRUE(frames);
-    ASSERT_EQ(frames->size(), mono.size() * 2);
-    for (size_t i = 0; i < mono.size(); ++i) ASSERT_EQ((*frames)[2 * i], mono[i]);
+    EXPECT_EQ(frames->channels, 1);
+    EXPECT_EQ(frames->samples, mono);
 }
 
 TEST(SoundDecoding, DamagedHeadersAreRefusedOrCut) {
@@ -234,7 +236,7 @@ TEST(SoundDecoding, DamagedHeadersAreRefusedOrCut) {
         auto frames = decodeSound(bytesOf(c.file), SoundFileKind::Wav);
         ASSERT_EQ(frames.has_value(), c.frames.has_value());
         if (frames) {
-            EXPECT_EQ(frames->size() / 2, *c.frames);
+            EXPECT_EQ(frames->samples.size() / static_cast<size_t>(frames->channels), *c.frames);
         }
     }
     EXPECT_FALSE(decodeSound(bytesOf(good), SoundFileKind::Ogg));
@@ -254,8 +256,8 @@ TEST(SoundMixer, GainsFollowTheMillibelScale) {
 
 TEST(SoundMixer, SumsSaturateAndOneShotsEnd) {
     Mixer mixer;  // no device: commands apply at once
-    MixVoice* a = mixer.createVoice(std::vector<std::int16_t>(200, 30000));
-    MixVoice* b = mixer.createVoice(std::vector<std::int16_t>(200, 30000));
+    MixVoice* a = mixer.createVoice({2, std::vector<std::int16_t>(200, 30000)});
+    MixVoice* b = mixer.createVoice({1, std::vector<std::int16_t>(100, 30000)});
     mixer.play(a, false);
     mixer.play(b, true);
     std::vector<std::int16_t> out(2 * 150);
@@ -266,6 +268,29 @@ TEST(SoundMixer, SumsSaturateAndOneShotsEnd) {
     EXPECT_FALSE(mixer.finished(b));
     mixer.release(a);
     mixer.release(b);
+    mixer.collect();
+}
+
+TEST(SoundMixer, AFadeRampsInDecibelsAndAGainChangeWithinAPeriod) {
+    Mixer mixer;
+    MixVoice* v = mixer.createVoice({1, std::vector<std::int16_t>(44100, 10000)});
+    mixer.play(v, true);
+    // -40 dB to 0 dB over 4096 frames: at the middle -20 dB, a tenth.
+    mixer.fade(v, -4000, 0, 4096 * 1000 / 44100 + 1);
+    std::vector<std::int16_t> out(2 * 1024);
+    std::vector<int> ends;
+    for (int block = 0; block < 5; ++block) {
+        mixer.render(out.data(), 1024);
+        ends.push_back(out[2 * 1023]);
+    }
+    EXPECT_NEAR(ends[1], 1000, 60);   // half way: -20 dB
+    EXPECT_NEAR(ends[4], 10000, 2);   // done
+    // A gain change reaches its value by the end of the next period.
+    mixer.setGain(v, 0.5f);
+    mixer.render(out.data(), 1024);
+    EXPECT_GT(out[0], 5000);
+    EXPECT_EQ(out[2 * 1023], 5000);
+    mixer.release(v);
     mixer.collect();
 }
 

@@ -96,7 +96,9 @@ TEST(SoundCommands, ErrorsEndTheRunWithTheirMessage) {
     };
     TestFolder folder;
     folder.write("song.mid", "MThd");
-    folder.write("short.wav", std::string("RIFF\x20\0\0\0WAVEfmt \x08\0\0\0\x01\0\x01\0\x44\xac\0\0data\0\0\0\0", 40));
+    std::string shortFormat = toneWav(50);
+    shortFormat[16] = 8;  // the format record's size
+    folder.write("short.wav", shortFormat);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body + c.define);
         GameRun run = runGame(folder, game(c.define, c.body));
@@ -126,6 +128,8 @@ TEST(SoundDwave, GatesAndThePlay2Number) {
         {"EmptyNameOnlyStops", "", "dwaveloop 3,\"t.wav\"\nwait 100\ndwave 3,\"\"", {}, true, "t.wav"},
         {"Play2NumberIsNotPartOfTheName", "", "dwave 3,\"(1.5)t.wav\"", {}, true, "t.wav"},
         {"NoClosingParenthesisDoesNothing", "", "dwave 3,\"(1.5t.wav\"", {}, false, ""},
+        // Nothing loaded: dwaveplay leaves no channel "playing" for ever.
+        {"PlayWithNothingLoaded", "", "dwaveplay 3\ndwaveplayloop 3", {}, false, ""},
         // The game starts at 505 ms; the menu is chosen during the wait.
         {"SoundOff", "", "wait 200\ndwave 3,\"t.wav\"", {"after 600", "menu 40018"}, false, ""},
         {"SoundOffThenOn", "", "wait 200\ndwave 3,\"t.wav\"", {"after 600", "menu 40018", "after 10", "menu 40017"}, true, "t.wav"},
@@ -139,6 +143,7 @@ TEST(SoundDwave, GatesAndThePlay2Number) {
         GameRun run = runGame(folder, game(c.define, c.body), c.steps);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.has({R"("channel":3,"action":"load")"}), c.loads);
+        EXPECT_EQ(run.has({R"("channel":3,"action":"play")"}), c.loads);
         if (c.loads) {
             EXPECT_TRUE(run.has({R"("channel":3,"action":"load","file":")" + c.loadedFile + "\""}));
         }
