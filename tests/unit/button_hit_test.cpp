@@ -1,6 +1,8 @@
 // The hit test of the button waits, case by case.
 #include <gtest/gtest.h>
 
+#include "graphics/draw_cell.h"
+#include "graphics/surface_blit.h"
 #include "text/button_hit_test.h"
 #include "text/selection.h"
 
@@ -100,6 +102,48 @@ TEST(ChoiceHitTest, ColumnsAndLinesOfEachChoice) {
         {100, 183, 1},  {100, 184, 2},  {100, 211, 2},  {100, 212, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(choiceAt(layout, c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+}  // namespace
+
+namespace {
+
+// A 2-cell picture, each cell 2 x 1: the pixel colours given left to right.
+Surface picture(int transMode, std::vector<Bgr> pixels, int cells = 2) {
+    Surface s;
+    s.createBlank(static_cast<int>(pixels.size()), 1, 24);
+    for (size_t x = 0; x < pixels.size(); ++x) writePixel(s.image, static_cast<int>(x), 0, pixels[x]);
+    s.transMode = transMode;
+    s.cellCount = cells;
+    return s;
+}
+
+TEST(TransparentPixels, EachTransparencyMode) {
+    const Bgr key{1, 2, 3}, other{9, 9, 9}, mask241{241, 241, 241}, mask240{240, 240, 240};
+    struct Case {
+        const char* name;
+        Surface surface;
+        int cell, x;
+        bool transparent;
+    } cases[] = {
+        {"top-left key", picture(kTransTopLeft, {key, other, other, key}), 0, 0, true},
+        {"top-left key, other pixel", picture(kTransTopLeft, {key, other, other, key}), 0, 1, false},
+        {"top-left key in the second cell", picture(kTransTopLeft, {key, other, other, key}), 1, 1, true},
+        {"top-right key", picture(kTransTopRight, {other, key, key, key}), 1, 0, true},
+        {"copy never", picture(kTransCopy, {key, key, key, key}), 0, 0, false},
+        // Mask mode: each cell is its picture then its mask.
+        {"mask above 240", picture(kTransAlphaMask, {other, mask241}, 1), 0, 0, true},
+        {"mask of 240", picture(kTransAlphaMask, {other, mask240}, 1), 0, 0, false},
+        {"outside the cell", picture(kTransCopy, {other, other, other, other}), 0, 2, true},
+    };
+    for (Case& c : cases) {
+        c.surface.cell = c.cell;
+        EXPECT_EQ(isTransparentAt(c.surface, c.x, 0), c.transparent) << c.name;
+    }
+    Surface colourKey = picture(kTransKeyColor, {other, key, key, other});
+    colourKey.keyRed = 3, colourKey.keyGreen = 2, colourKey.keyBlue = 1;
+    EXPECT_TRUE(isTransparentAt(colourKey, 1, 0));
+    EXPECT_FALSE(isTransparentAt(colourKey, 0, 0));
 }
 
 }  // namespace

@@ -82,6 +82,37 @@ int brightest(const Surface& shot, int left, int top, int right, int bottom) {
     return best;
 }
 
+// Counts in a rectangle of a grey scene: the pure red pixels, the black
+// ones, and those where red was blended with the grey (smoothed edges; the
+// window's shadow only darkens the grey).
+struct RedCount {
+    int red = 0, black = 0, blended = 0;
+};
+RedCount countReds(const Surface& shot, const ClipRect& r) {
+    RedCount n;
+    for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x) {
+            const Bgr p = at(shot, x, y);
+            if (p == Bgr{0, 0, 255}) ++n.red;
+            else if (p == kBlack) ++n.black;
+            else if (p.red > p.green + 20) ++n.blended;
+        }
+    return n;
+}
+
+TEST(ButtonHover, MojitypeDrawsChoicesPlainOrOutlined) {
+    for (int type : {0, 1, 2}) {
+        SpriteRun game("bg white,1\nmojitype " + std::to_string(type) + "\nselnum %0,\"あい\",\"う\"",
+                       "selectcolor #ff0000,#ff0000", {"shot a.png", "click 30 20"});
+        game.playOk();
+        ASSERT_EQ(game.shots.size(), 1u) << type;
+        const RedCount n = countReds(game.shots[0], {21, 16, 80, 45});
+        EXPECT_GT(n.red, 20) << type;
+        EXPECT_EQ(n.blended > 0, type == 0) << type << ": only mojitype 0 smooths";
+        if (type == 2) EXPECT_GT(n.black, 20) << "outlined";
+    }
+}
+
 TEST(ButtonHover, ChoicesAndTextButtonsChangeColour) {
     SpriteRun choices("bg black,1\nselnum %0,\"あ\",\"い\"", "selectcolor #ffffff,#400000",
                       {"shot a.png", "move 30 20", "shot b.png", "move 30 50", "shot c.png", "click"});
@@ -134,6 +165,31 @@ TEST(SecondButtonSet, BexecNames) {
         EXPECT_EQ(game.number(0), c.number) << c.name;
         EXPECT_FALSE(game.s.textFlow.skipMode || game.s.textFlow.autoMode) << c.name;
     }
+}
+
+TEST(SecondButtonSet, TheTimeoutCountsFromTheFirstBexecAfterBtime) {
+    // The first bexec takes a key at once; after 300 ms the second has the
+    // 200 ms of the 500 left; after bclear the clock still runs.
+    SpriteRun game(
+        "lsp 1,\":c/2;>100,40,#ff0000#00ff00\",100,100\nbsp 1\nbtime 500\nresettimer\nbexec $0\nwait 300\n"
+        "bexec $1\ngettimer %1\nbclear\nbexec $2\ngettimer %2",
+        "", {"key q"});
+    game.playOk();
+    EXPECT_EQ(game.s.variables.strings[0], "Q");
+    EXPECT_EQ(game.s.variables.strings[1], "TIMEOUT");
+    EXPECT_NEAR(game.number(1), 501, 20);
+    EXPECT_EQ(game.s.variables.strings[2], "TIMEOUT");
+    EXPECT_NEAR(game.number(2), 501, 20);
+}
+
+TEST(SecondButtonSet, TheDefaultStringRunsWhenNothingIsHovered) {
+    SpriteRun game("bg black,1\nlsp 1,\":c/2;>100,40,#ff0000#00ff00\",100,100\n"
+                   "lsp 2,\":c/2;>40,20,#0000ff#ffffff\",300,100\nbsp 1\nbdef \"P2,1\"\nbexec $0\nclick",
+                   "", {"move 5 5", "shot a.png", "click 5 5", "click"});
+    game.playOk();
+    ASSERT_EQ(game.shots.size(), 1u);
+    EXPECT_EQ(at(game.shots[0], 305, 105), kWhite);
+    EXPECT_EQ(game.s.variables.strings[0], "LCLICK");
 }
 
 TEST(SecondButtonSet, HoverAndPressedStringsAndDefaults) {

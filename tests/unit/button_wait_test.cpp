@@ -141,6 +141,24 @@ TEST(ButtonWait, TimesAndForgetting) {
     }
 }
 
+TEST(ButtonWait, Btntime2WaitsForTheVoiceToEnd) {
+    for (const char* setting : {"btntime 100", "btntime2 100"}) {
+        SpriteRun game(std::string(kOneButton) + setting + "\nbtnwait %0\ngetbtntimer %1");
+        game.s.hooks.voicePlaying = [&game](EngineState&) { return game.now() < 1500; };
+        game.playOk();
+        EXPECT_EQ(game.number(0), -2) << setting;
+        EXPECT_EQ(game.number(1), 100) << setting;
+        EXPECT_EQ(game.now() >= 1500, std::string(setting) == "btntime2 100") << setting << " ended at " << game.now();
+    }
+}
+
+TEST(ButtonWait, TbtnwaitForgetsTheTextButtons) {
+    SpriteRun game("<7ボタン>\ntbtnwait %0\nbtnwait2 %1", "", {"click 30 20"});
+    game.playOk();
+    EXPECT_EQ(game.number(0), 0);
+    EXPECT_EQ(game.number(1), 0);
+}
+
 TEST(ButtonWait, TextButtonsAndTheirModes) {
     // A text button on the page wins over the sprite button under it.
     SpriteRun game("<7ボタン>\nbtnwait2 %0\ntextbtnwait %1\nselectbtnwait %2", "",

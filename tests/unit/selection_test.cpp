@@ -35,6 +35,32 @@ TEST(Selection, SelectJumpsToThePickedLabel) {
     }
 }
 
+TEST(Selection, TheRightClickActionEndsItOrLetsItGoOn) {
+    for (const bool ends : {true, false}) {
+        SpriteRun game("mov %0,9\nselect \"あ\",*a,\"い\",*b\nmov %0,8\nend\n*a\nmov %0,1\nend\n*b\nmov %0,2", "",
+                       {"rclick 30 20", "keydown Escape", "keyup Escape", at(30, 1)});
+        int actions = 0;
+        game.s.hooks.rightClickAction = [&](EngineState&, char kind) {
+            EXPECT_EQ(kind, 's');
+            ++actions;
+            return ends;
+        };
+        game.playOk();
+        EXPECT_EQ(game.number(0), ends ? 8 : 2) << "ended by the action: no jump";
+        EXPECT_EQ(actions, ends ? 1 : 2);
+    }
+}
+
+TEST(Selection, APickClearsThePageAndCommitsIt) {
+    SpriteRun game("あいう\nselnum %0,\"え\",\"お\"\ngetcursorpos %1,%2", "", {"click", at(30, 1)});
+    const int before = game.s.messageLog.committedCount();
+    game.playOk();
+    EXPECT_EQ(game.number(0), 0);
+    EXPECT_EQ(game.s.messageLog.committedCount(), before + 1);
+    EXPECT_EQ(game.s.textFlow.line, 0);
+    EXPECT_EQ(game.s.textFlow.column, 0);
+}
+
 TEST(Selection, EmptyTextsAreLeftOutAndIndicesCountTheShownOnes) {
     SpriteRun game("selnum %0,\"あ\",\"\",\"い\"\nselect \"\",*x,\"え\",*y\n*x\nmov %1,1\nend\n*y\nmov %1,2", "",
                    {at(30, 1), at(30, 0)});
