@@ -1,6 +1,7 @@
 #include "text/selection.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/engine_state.h"
 #include "platform/event_log.h"
@@ -26,6 +27,24 @@ void playVoice(EngineState& s, const std::string& file) {
 
 bool down(const EngineState& s, Key key) { return keyIsDown(s, keyCodeOf(key)); }
 
+// Takes the idle step away while it lives, when HOLD says so.
+class IdleStepHeld {
+public:
+    IdleStepHeld(EngineState& s, bool hold) : s_(s), hold_(hold) {
+        if (hold_) idle_ = std::move(s_.hooks.idleStep), s_.hooks.idleStep = nullptr;
+    }
+    ~IdleStepHeld() {
+        if (hold_) s_.hooks.idleStep = std::move(idle_);
+    }
+    IdleStepHeld(const IdleStepHeld&) = delete;
+    IdleStepHeld& operator=(const IdleStepHeld&) = delete;
+
+private:
+    EngineState& s_;
+    bool hold_;
+    std::function<void(EngineState&)> idle_;
+};
+
 class SelectionRun {
 public:
     SelectionRun(EngineState& s, const std::vector<std::string>& texts, const SelectionLook& look)
@@ -49,8 +68,7 @@ public:
         downWasDown_ = down(s_, Key::Down);
         const std::string kind = look_.menuMode ? "menu" : "choice";
         // Menu mode runs no idle step.
-        auto idle = std::move(s_.hooks.idleStep);
-        if (!look_.menuMode) s_.hooks.idleStep = idle;
+        IdleStepHeld held(s_, look_.menuMode);
         for (bool logged = false;; logged = true) {
             if (waitForInput(s_, kind, [this] { return pass(); }, deadline(), logged)) break;
             if (waitInterrupted(s_)) {
@@ -58,7 +76,6 @@ public:
                 break;
             }
         }
-        s_.hooks.idleStep = std::move(idle);
         return picked_;
     }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sprite_test_support.h"
+#include "text/selection.h"
 
 namespace {
 
@@ -163,6 +164,30 @@ TEST(Selection, Errors) {
         SpriteRun game(c.line);
         game.play();
         EXPECT_EQ(game.errorText(), c.message) << c.line;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Selection, MenuModeEndsAtTheRightButtonWithItsVoiceAndKeepsTheWheel) {
+    for (const auto& [steps, expected] : {std::pair{std::vector<std::string>{"wheel 1", "rclick 5 5"}, -1},
+                                          std::pair{std::vector<std::string>{"click 30 50"}, 1}}) {
+        sprite_test::SpriteRun game("", "", steps);
+        std::vector<std::string> played;
+        game.s.hooks.playSystemVoice = [&](EngineState&, const std::string& file) { played.push_back(file); };
+        bool actionRan = false;
+        game.s.hooks.rightClickAction = [&](EngineState&, char) { return actionRan = true; };
+        SelectionLook look;
+        look.menuMode = true;
+        look.cancelVoice = "cancel.wav";
+        look.clickVoice = "click.wav";
+        const std::vector<std::string> items = {platform::utf8ToSjis("あ"), platform::utf8ToSjis("い")};
+        EXPECT_EQ(selectionLoop(game.s, 0, 0, items, look), expected);
+        EXPECT_EQ(played, std::vector<std::string>{expected < 0 ? "cancel.wav" : "click.wav"});
+        EXPECT_FALSE(actionRan) << "menu mode has no right-click action";
+        EXPECT_FALSE(game.s.textWindow.lookbackOpen);
     }
 }
 
