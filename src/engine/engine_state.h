@@ -18,6 +18,7 @@
 #include "engine/variables.h"
 #include "graphics/image_state.h"
 #include "graphics/scene_state.h"
+#include "graphics/sprite_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
 #include "text/input_flags.h"
@@ -54,4 +55,5 @@ struct EngineState {
     ImageState images;
     SurfaceSet surfaces;
     SceneState scene;
+    SpriteTable sprites;
 };
