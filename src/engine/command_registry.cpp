@@ -21,6 +21,8 @@
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
+#include "resources/sound_commands.h"
+#include "text/button_commands.h"
 #include "resources/save_commands.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
@@ -47,10 +49,13 @@ std::vector<CommandList> allCommandLists() {
         spriteCommands(),
         effectCommands(),
         archiveCommands(),
+        soundCommands(),
         saveCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),
         windowCommands(),
+        buttonCommands(),
+        selectionCommands(),
     };
 }

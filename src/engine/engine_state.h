@@ -21,6 +21,8 @@
 #include "graphics/sprite_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
+#include "resources/sound_state.h"
+#include "text/button_state.h"
 #include "resources/save_state.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
@@ -57,5 +59,8 @@ struct EngineState {
     SurfaceSet surfaces;
     SceneState scene;
     SpriteTable sprites;
+    SoundState sound;
+    ButtonState buttons;
+    SelectionState selection;
     SaveState saving;
 };

@@ -5,6 +5,7 @@
 #include "engine/engine_state.h"
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
+#include "resources/sound_commands.h"
 #include "resources/save_game.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
@@ -15,5 +16,6 @@ void installAllHooks(EngineState& s) {
     installTextHooks(s);
     installSceneHooks(s);
     installSpriteHooks(s);
+    installSoundHooks(s);
     installSaveHooks(s);
 }
