@@ -1,6 +1,8 @@
 #include "resources/default_save_items.h"
 
+#include "engine/engine_state.h"
 #include "engine/readers.h"
+#include "resources/wave_player.h"
 #include "resources/save_stream.h"
 
 namespace {
@@ -10,11 +12,33 @@ constexpr size_t kNumberDisplays = 100, kNumberDisplayNumbers = 6;
 
 }  // namespace
 
-SavedSoundSettings currentSoundSettings(const EngineState&) { return {}; }
-void applySoundSettings(EngineState&, const SavedSoundSettings&) {}
+SavedSoundSettings currentSoundSettings(const EngineState& s) {
+    SavedSoundSettings settings;
+    settings.soundOn = s.sound.soundOn;
+    settings.voiceAttenuation = s.sound.voiceAttenuation;
+    settings.effectAttenuation = s.sound.seAttenuation;
+    settings.musicBaseAttenuation = s.sound.musicBaseAttenuation;
+    return settings;
+}
 
-SavedWave currentWave(const EngineState&) { return {}; }
-void restoreWave(EngineState&, const SavedWave&) {}
+void applySoundSettings(EngineState& s, const SavedSoundSettings& settings) {
+    s.sound.soundOn = settings.soundOn;
+    s.sound.voiceAttenuation = settings.voiceAttenuation;
+    s.sound.seAttenuation = settings.effectAttenuation;
+    s.sound.musicBaseAttenuation = settings.musicBaseAttenuation;
+}
+
+// Only a wave that is still playing is saved: a finished one-shot is not
+// started again by a load.
+SavedWave currentWave(const EngineState& s) {
+    const WavePlayer& wave = s.sound.wave;
+    if (!wave.voice || wave.file.empty()) return {};
+    return {wave.file, wave.loop};
+}
+
+void restoreWave(EngineState& s, const SavedWave& wave) {
+    if (!wave.file.empty()) playWave(s, wave.file, wave.loop, false);
+}
 
 void writeMusicItems(SaveWriter& w, const EngineState& s) {
     const SavedWave wave = currentWave(s);

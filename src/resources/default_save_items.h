@@ -1,8 +1,9 @@
 // Items of the save stream whose records this program does not keep yet
-// (music, MIDI, CD and the MCI wave; bars and numbers; the button image):
-// written from those records' defaults and read over, so that the layout
-// never shifts.  Each record's items are one function, to be replaced by
-// the record's own when it exists.
+// (music, MIDI and CD; bars and numbers; the button image): written from
+// those records' defaults and read over, so that the layout never shifts.
+// Each record's items are one function, to be replaced by the record's own
+// when it exists.  The MCI wave among the music items and the sound
+// settings of envdata come from the sound record.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +18,13 @@ struct SavedWave {
     std::string file;
     bool loop = false;
 };
-// What the wave player plays now, and the wave restarted after a load:
-// nothing until the sound record exists here.
+// What the wave player plays now, and the wave started again after a load.
 SavedWave currentWave(const EngineState& s);
 void restoreWave(EngineState& s, const SavedWave& wave);
 
 // The sound settings of envdata: the menu's switches and the attenuations
-// (0 full .. 100 silent), and ducking (`bgmdownmode`); the defaults until
-// the sound record exists here.
+// (0 full .. 100 silent), and ducking (`bgmdownmode`); CD and ducking keep
+// their defaults until music exists.
 struct SavedSoundSettings {
     bool soundOn = true, cdOn = true;
     std::int32_t voiceAttenuation = 0, effectAttenuation = 0, musicBaseAttenuation = 0;

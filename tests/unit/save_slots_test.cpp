@@ -16,6 +16,7 @@
 #include "resources/save_files.h"
 #include "resources/save_game.h"
 #include "resources/save_stream.h"
+#include "sound_test_support.h"
 #include "test_folder.h"
 #include "text_test_support.h"
 
@@ -322,6 +323,20 @@ TEST(SaveSlots, SpritesComeBackFromTheirTagsAndATextSpriteIsSavedEmpty) {
     EXPECT_TRUE(lsp2.surface.hasImage());
     EXPECT_EQ(std::vector<std::int32_t>({lsp2.x, lsp2.y, lsp2.scaleX, lsp2.scaleY, lsp2.rotation, lsp2.visible}),
               std::vector<std::int32_t>({100, 90, 50, 60, 45, 1}));
+}
+
+TEST(SaveSlots, APlayingLoopedWaveIsStartedAgainByALoad) {
+    TestFolder folder;
+    folder.write("loop.wav", sound_test::toneWav(200));
+    TextRun run("*define\ngame\n*start\nsaveoff\nwaveloop \"loop.wav\"\nsavepoint\nsavegame 1\nwavestop\nend\n");
+    run.play();
+    ASSERT_FALSE(run.error) << run.error->message;
+    EngineState& s = run.s;
+    ASSERT_EQ(s.sound.wave.voice, nullptr);
+    ASSERT_TRUE(loadSlot(s, 1));
+    EXPECT_NE(s.sound.wave.voice, nullptr);
+    EXPECT_EQ(s.sound.wave.file, "loop.wav");
+    EXPECT_TRUE(s.sound.wave.loop);
 }
 
 }  // namespace
