@@ -68,7 +68,8 @@ bool namesOnlyTheEmptyFolder(std::string_view tag) {
 
 bool picturesStayInside(const LoadedGame& game) {
     std::vector<std::string_view> tags = {game.scene.backgroundName, game.text.windowBackground,
-                                          game.text.cursors[0].tag, game.text.cursors[1].tag};
+                                          game.text.cursors[0].tag, game.text.cursors[1].tag, game.buttonImage,
+                                          game.wave.file};
     for (const auto& picture : game.scene.standing) tags.push_back(picture.tag);
     for (const auto& sprite : game.sprites.sprites) tags.push_back(sprite.tag);
     for (const auto& sprite : game.sprites.transformed) tags.push_back(sprite.tag);

@@ -2,6 +2,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/readers.h"
+#include "graphics/image_tag.h"
 #include "resources/wave_player.h"
 #include "resources/save_stream.h"
 
@@ -63,8 +64,18 @@ void readMusicItems(SaveReader& r, SavedWave& wave) {
 void writeBarItems(SaveWriter& w, const EngineState&) { w.zeros(kBars * kBarNumbers + kNumberDisplays * kNumberDisplayNumbers); }
 void readBarItems(SaveReader& r) { r.skipNumbers(kBars * kBarNumbers + kNumberDisplays * kNumberDisplayNumbers); }
 
-void writeButtonImageItem(SaveWriter& w, const EngineState&) { w.string(""); }
-void readButtonImageItem(SaveReader& r) { r.string(kMaxStringBytes); }
+void writeButtonImageItem(SaveWriter& w, const EngineState& s) {
+    w.string(s.buttons.settings.hasImage ? std::string_view(s.buttons.buttonImage.name) : std::string_view());
+}
+
+void readButtonImageItem(SaveReader& r, std::string& tag) { tag = r.string(kMaxStringBytes); }
+
+void restoreButtonImage(EngineState& s, const std::string& tag) {
+    s.buttons.forgetButtons();
+    if (tag.empty()) return;
+    loadPicture(s, s.buttons.buttonImage, tag);
+    s.buttons.settings.hasImage = s.buttons.buttonImage.hasImage();
+}
 
 void writeLoopBgmItems(SaveWriter& w, const EngineState&) {
     w.string("");

@@ -1,9 +1,9 @@
 // Items of the save stream whose records this program does not keep yet
-// (music, MIDI and CD; bars and numbers; the button image): written from
+// (music, MIDI and CD; bars and numbers): written from
 // those records' defaults and read over, so that the layout never shifts.
 // Each record's items are one function, to be replaced by the record's own
 // when it exists.  The MCI wave among the music items and the sound
-// settings of envdata come from the sound record.
+// settings of envdata come from the sound record, item 68 from the buttons.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +39,10 @@ void readMusicItems(SaveReader& r, SavedWave& wave);
 // Items 63 and 64.
 void writeBarItems(SaveWriter& w, const EngineState& s);
 void readBarItems(SaveReader& r);
-// Item 68.
+// Item 68: the image tag of `btndef`, loaded again after a load.
 void writeButtonImageItem(SaveWriter& w, const EngineState& s);
-void readButtonImageItem(SaveReader& r);
+void readButtonImageItem(SaveReader& r, std::string& tag);
+void restoreButtonImage(EngineState& s, const std::string& tag);
 // Items 72 and 73.
 void writeLoopBgmItems(SaveWriter& w, const EngineState& s);
 void readLoopBgmItems(SaveReader& r);

@@ -93,7 +93,7 @@ std::optional<std::string> readSlot(SaveReader& r, const EngineState& s, LoadedG
     r.number();
     readAllSpritesHiddenItem(r, game.scene);
     readLookbackItem(r, game.text);
-    readButtonImageItem(r);
+    readButtonImageItem(r, game.buttonImage);
     readArrayItems(r, s, game.variables);
     readEffectSpeedItem(r, game.scene);
     readEraseItem(r, game.text);

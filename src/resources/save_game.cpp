@@ -82,6 +82,7 @@ void rebuildGame(EngineState& s, int slot, LoadedGame& game, int offset) {
     const auto screenCopy = savedScreenCopy(s, slot, game);
     applySceneItems(s, game.scene, screenCopy ? &*screenCopy : nullptr);
     applySpriteItems(s, game.sprites);
+    restoreButtonImage(s, game.buttonImage);
     restoreWave(s, game.wave);
     s.script.cursor = offset;
     s.script.externalCommandSavedCursor = 0;

@@ -260,9 +260,9 @@ TEST(SaveSlots, ALoadRebuildsTheScreenAndCallsTheLoadRoutine) {
     writeBmpFile(picture, folder.path() / "man.bmp");
     TextRun run(
         "*define\nloadgosub *onload\ngame\n*start\nsaveoff\n"
-        "bg \"#ff0000\",1\nld c,\"man.bmp\",1\ntextcolor #123456\nmonocro #808080\nhumanpos 10,20,30\n"
+        "bg \"#ff0000\",1\nld c,\"man.bmp\",1\ntextcolor #123456\nmonocro #808080\nhumanpos 10,20,30\nbtndef \"man.bmp\"\n"
         "savepoint\nif %300==1 end\nmov %300,1\nsavegame 1\n"
-        "bg black,1\ncl a,1\ntextcolor #ffffff\nmonocro off\nhumanpos 1,2,3\n"
+        "bg black,1\ncl a,1\ntextcolor #ffffff\nmonocro off\nhumanpos 1,2,3\nbtndef clear\n"
         "loadgame 1\nend\n"
         "*onload\ninc %5\nreturn\n");
     run.play(2000);
@@ -277,6 +277,8 @@ TEST(SaveSlots, ALoadRebuildsTheScreenAndCallsTheLoadRoutine) {
     EXPECT_EQ(s.textWindow.textColour, 0x123456u);
     EXPECT_TRUE(s.scene.monochrome);
     EXPECT_EQ(s.scene.centres[2], 30);
+    EXPECT_TRUE(s.buttons.settings.hasImage);
+    EXPECT_EQ(s.buttons.buttonImage.name, "man.bmp");
 }
 
 TEST(SaveSlots, SpritesComeBackFromTheirTagsAndATextSpriteIsSavedEmpty) {
