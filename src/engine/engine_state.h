@@ -18,6 +18,7 @@
 #include "engine/variables.h"
 #include "graphics/image_state.h"
 #include "graphics/scene_state.h"
+#include "graphics/sprite_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
 #include "resources/sound_state.h"
@@ -56,4 +57,5 @@ struct EngineState {
     SurfaceSet surfaces;
     SceneState scene;
     SoundState sound;
+    SpriteTable sprites;
 };
