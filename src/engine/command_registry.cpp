@@ -22,6 +22,7 @@
 #include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
 #include "resources/sound_commands.h"
+#include "text/button_commands.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
 
@@ -52,5 +53,7 @@ std::vector<CommandList> allCommandLists() {
         textFlowCommands(),
         messageLogCommands(),
         windowCommands(),
+        buttonCommands(),
+        selectionCommands(),
     };
 }

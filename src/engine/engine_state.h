@@ -22,6 +22,7 @@
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
 #include "resources/sound_state.h"
+#include "text/button_state.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
 #include "text/text_window.h"
@@ -56,6 +57,8 @@ struct EngineState {
     ImageState images;
     SurfaceSet surfaces;
     SceneState scene;
-    SoundState sound;
     SpriteTable sprites;
+    SoundState sound;
+    ButtonState buttons;
+    SelectionState selection;
 };

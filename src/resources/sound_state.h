@@ -47,11 +47,6 @@ struct SoundState {
     SoundState() = default;
     SoundState(const SoundState&) = delete;
     SoundState& operator=(const SoundState&) = delete;
-    // An EngineState may be built and moved into place before it runs; the
-    // device's clock refers to its state, so a move is only for a state
-    // whose device does not exist yet.
-    SoundState(SoundState&& other) noexcept = default;
-    SoundState& operator=(SoundState&&) = delete;
     ~SoundState();
 
     // Attenuations 0 (full) .. 100 (silent).

@@ -145,7 +145,6 @@ TEST(SpriteCommands, Errors) {
         {"spstr \"S200,(a.wav)\"", "エラー", "拡張ボタン指定が間違っています：S200,(a.wav)"},
         {"spstr \"S1a.wav\"", "エラー", "拡張ボタン指定が間違っています：S1a.wav"},
         {"spstr \"C1234567890123456789\"", "構文エラー", "数字が長すぎます。:C1234567890123456789"},
-        // The sound goes to the bank, where a missing file is the cannot-open error.
         {"spstr \"S1,(a.wav)\"", "ロードエラー", "ファイルa.wavを開けません。"},
     };
     for (const Case& c : cases) {
