@@ -67,9 +67,12 @@ void cmdMovie(EngineState& s) {
 
 // Flash movies are not played: the arguments are read and dropped.
 void cmdSwf(EngineState& s) {
-    while (peekAfterBlanks(s) != '\n' && peekAfterBlanks(s) != '\0' && peekAfterBlanks(s) != ':') {
-        readStringExpression(s);
-        if (!readOptionalComma(s)) break;
+    for (;;) {
+        const char c = peekAfterBlanks(s);
+        if (c == '\n' || c == '\0' || c == ':' || c == ';') return;
+        if (c == '"' || c == '$') readStringExpression(s);
+        else readIntegerExpression(s);
+        if (!readOptionalComma(s)) return;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "resources/movie_player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -22,6 +23,12 @@ extern "C" {
 namespace {
 
 constexpr size_t kQueuedFrames = 8;
+// While the sound lags behind the pictures in the file, more pictures may
+// wait, up to this many bytes, so that the sound is reached in time.
+constexpr size_t kMaxQueuedBytes = 64u << 20;
+constexpr std::uint64_t kSoundAheadFrames = platform::kAudioRate / 2;
+// What a run on the virtual clock wants decoded before the mix moves on.
+constexpr std::uint64_t kSoundWantedFrames = platform::kAudioRate / 5;
 constexpr int kIoBufferBytes = 32 * 1024;
 // Two seconds of sound: more than any interleaving of a sane file.
 constexpr size_t kAudioRingFrames = 2 * platform::kAudioRate;
@@ -69,7 +76,7 @@ class AudioRing {
 public:
     AudioRing() : samples_((kAudioRingFrames + 1) * 2) {}
     // Writes what fits; the rest is dropped (the sound never holds the picture up).
-    void write(const std::int16_t* frames, size_t count) {
+    size_t write(const std::int16_t* frames, size_t count) {
         const size_t capacity = kAudioRingFrames + 1;
         size_t head = head_.load(std::memory_order_relaxed);
         const size_t tail = tail_.load(std::memory_order_acquire);
@@ -81,6 +88,7 @@ public:
             head = (head + 1) % capacity;
         }
         head_.store(head, std::memory_order_release);
+        return count;
     }
     // Reads up to COUNT frames; gives how many there were.
     size_t read(std::int16_t* out, size_t count, float gain) {
@@ -148,7 +156,8 @@ struct MoviePlayer::Impl {
 
     AudioRing ring;
     std::atomic<float> gain{1.0f};
-    std::atomic<std::uint64_t> audioPlayed{0};
+    std::atomic<std::uint64_t> audioPlayed{0};   // frames read from the ring
+    std::atomic<std::uint64_t> audioWritten{0};  // frames put into it
     std::vector<std::int16_t> converted;  // decoding thread only
 
     ~Impl() {
@@ -236,7 +245,10 @@ struct MoviePlayer::Impl {
         int strides[4] = {outWidth * 3, 0, 0, 0};
         sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
         std::unique_lock lock(mutex);
-        decoderWake.wait(lock, [&] { return stopping || generation != mine || frames.size() < kQueuedFrames; });
+        // The audio thread does not wake us when it takes sound: look again now and then.
+        const size_t bytes = picture.pixels.size();
+        while (!(stopping || generation != mine || roomForPicture(bytes)))
+            decoderWake.wait_for(lock, std::chrono::milliseconds(5));
         if (stopping || generation != mine) return;
         frames.push_back(std::move(picture));
         consumerWake.notify_all();
@@ -249,7 +261,18 @@ struct MoviePlayer::Impl {
         std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(converted.data())};
         const int got = swr_convert(resampler, out, capacity, const_cast<const std::uint8_t**>(frame->extended_data),
                                     frame->nb_samples);
-        if (got > 0) ring.write(converted.data(), static_cast<size_t>(got));
+        if (got <= 0) return;
+        audioWritten += ring.write(converted.data(), static_cast<size_t>(got));
+        std::lock_guard lock(mutex);
+        consumerWake.notify_all();
+    }
+
+    std::uint64_t soundBuffered() const { return audioWritten.load() - std::min(audioWritten.load(), audioPlayed.load()); }
+
+    // Room for one more picture: a few always, more while the sound lags.
+    bool roomForPicture(size_t pictureBytes) const {
+        if (frames.size() < kQueuedFrames) return true;
+        return audio && soundBuffered() < kSoundAheadFrames && (frames.size() + 1) * pictureBytes <= kMaxQueuedBytes;
     }
 
     void receive(AVCodecContext* codec, AVFrame* frame, std::uint64_t mine, std::int64_t& previousTime) {
@@ -374,7 +397,6 @@ void MoviePlayer::rewind() {
     m.endReached = false;
     m.rewindRequested = true;
     m.lastTaken = -1;
-    m.audioPlayed = 0;
     m.decoderWake.notify_all();
 }
 
@@ -396,7 +418,17 @@ std::uint64_t MoviePlayer::audioFramesPlayed() const { return impl_->audioPlayed
 void MoviePlayer::render(std::int16_t* out, int frames) {
     const size_t got = impl_->ring.read(out, static_cast<size_t>(frames), impl_->gain.load(std::memory_order_relaxed));
     std::fill(out + got * 2, out + static_cast<size_t>(frames) * 2, std::int16_t{0});
-    impl_->audioPlayed.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_relaxed);
+    impl_->audioPlayed.fetch_add(got);
+}
+
+void MoviePlayer::waitForSound() {
+    Impl& m = *impl_;
+    if (!m.audio) return;
+    std::unique_lock lock(m.mutex);
+    m.consumerWake.wait(lock, [&] {
+        return m.stopping || m.endReached || !m.thread.joinable() || m.soundBuffered() >= kSoundWantedFrames ||
+               !m.roomForPicture(static_cast<size_t>(m.outWidth) * m.outHeight * 3);
+    });
 }
 
 void MoviePlayer::skip(std::uint64_t frames) {

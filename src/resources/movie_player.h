@@ -65,8 +65,11 @@ public:
     void stop();
     // The gain of the sound (1: full).
     void setGain(float gain);
-    // Frames of sound the mixer has taken since the start or the last rewind.
+    // Frames of sound the mixer has taken.
     std::uint64_t audioFramesPlayed() const;
+    // On the virtual clock: waits until a little sound lies ready for the mix
+    // (or the end, or the picture queue is full).
+    void waitForSound();
 
     // The sound, pulled by the mixer (audio thread).
     void render(std::int16_t* out, int frames) override;

@@ -73,12 +73,15 @@ bool waitsForDecoder(const EngineState& s) { return s.platform->isHeadless(); }
 Progress advance(EngineState& s) {
     MovieState& m = s.movie;
     if (!m.player) return Progress::Complete;
-    if (m.player->hasAudio()) catchUpSound(s);
     const std::int64_t t = static_cast<std::uint32_t>(s.platform->now() - m.startedAt);
     const bool wait = waitsForDecoder(s);
     if (m.player->takeFrameDue(t, wait, m.frame)) {
         ++m.framesShown;
         presentDisplay(s);
+    }
+    if (m.player->hasAudio()) {
+        if (wait) m.player->waitForSound();
+        catchUpSound(s);
     }
     if (!m.player->finished(t, wait)) return Progress::Playing;
     if (m.framesShown == 0) return Progress::Failed;
