@@ -222,6 +222,22 @@ TEST(MovieCommands, AsyncLoopRestartsAndANewMovieStopsItFirst) {
     EXPECT_NEAR(endTime(run, "complete") - stopped, 2000, 40);
 }
 
+TEST(MovieCommands, ResetDefineresetAndEndStopAnAsyncMovie) {
+    const char* bodies[] = {
+        "if %250==1 end\nmov %250,1\nmovie \"m.mpg\",async\nwait 100\nreset",
+        "if %250==1 end\nmov %250,1\nmovie \"m.mpg\",async\nwait 100\ndefinereset",
+        "movie \"m.mpg\",async\nwait 100\nend",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        TestFolder folder;
+        writeMovie(folder, "m.mpg");
+        GameRun run = runGame(folder, movieGame(body));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NEAR(endTime(run, "stop") - startTime(run), 100, 35);
+    }
+}
+
 TEST(MovieCommands, MoviesFromArchivesLeaveNoFileBehind) {
     for (const char* compress : {"0", "2"}) {
         SCOPED_TRACE(compress);
