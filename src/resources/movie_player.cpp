@@ -140,6 +140,8 @@ struct MoviePlayer::Impl {
     CodecPtr video, audio;
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
+    AVChannelLayout resampledLayout{};
+    int resampledFormat = -1, resampledRate = 0;
     int outWidth = 0, outHeight = 0;
     double frameMs = 40;  // a picture's duration when the stream does not tell
 
@@ -163,6 +165,7 @@ struct MoviePlayer::Impl {
     ~Impl() {
         sws_freeContext(scaler);
         swr_free(&resampler);
+        av_channel_layout_uninit(&resampledLayout);
         video.reset();
         audio.reset();
         avformat_close_input(&format);
@@ -211,14 +214,32 @@ struct MoviePlayer::Impl {
         audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoStream, &codec, 0);
         if (audioStream < 0) return;
         audio = openDecoder(format->streams[audioStream], codec);
+        if (!audio) audioStream = -1;
+    }
+
+    // The resampler is made for the format of the sound decoded, which a
+    // damaged stream may change from one frame to the next.
+    bool resamplerFor(const AVFrame* frame) {
+        if (frame->sample_rate <= 0 || frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0 ||
+            !frame->extended_data || !frame->extended_data[0])
+            return false;
+        if (resampler && frame->format == resampledFormat && frame->sample_rate == resampledRate &&
+            av_channel_layout_compare(&frame->ch_layout, &resampledLayout) == 0)
+            return true;
+        swr_free(&resampler);
+        av_channel_layout_uninit(&resampledLayout);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (!audio || swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, platform::kAudioRate,
-                                          &audio->ch_layout, audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
+        if (av_channel_layout_copy(&resampledLayout, &frame->ch_layout) < 0 ||
+            swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, platform::kAudioRate, &resampledLayout,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
             swr_init(resampler) < 0) {
-            audio.reset();
+            av_channel_layout_uninit(&resampledLayout);
             swr_free(&resampler);
-            audioStream = -1;
+            return false;
         }
+        resampledFormat = frame->format;
+        resampledRate = frame->sample_rate;
+        return true;
     }
 
     std::int64_t timeOf(const AVFrame* frame, AVRational base, std::int64_t previous) const {
@@ -255,6 +276,7 @@ struct MoviePlayer::Impl {
     }
 
     void queueSound(const AVFrame* frame) {
+        if (!resamplerFor(frame)) return;
         const int capacity = swr_get_out_samples(resampler, frame->nb_samples);
         if (capacity <= 0) return;
         converted.resize(static_cast<size_t>(capacity) * 2);
