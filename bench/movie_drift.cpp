@@ -1,6 +1,7 @@
 // The drift between sound and picture over 60 s of a movie played in real
-// time: pictures presented as the player's session does (by the clock since
-// the start), the sound pulled by SDL's audio device through the mixer.  At
+// time: pictures presented as the player's session does (by the sound the
+// device took, less one period), the sound pulled by SDL's audio device
+// through the mixer.  At
 // every picture shown, its time is compared with the sound the device has
 // taken.  The window goes to $DISPLAY (bench/movie_drift.sh starts Xvfb);
 // without a display, to SDL's dummy video driver.  A report, not a test.
@@ -50,10 +51,13 @@ int main() {
     double sum = 0, worst = 0, last = 0;
     int shown = 0;
     for (;;) {
-        const std::int64_t t = static_cast<std::uint32_t>(window->now() - start);
+        const std::int64_t byClock = static_cast<std::uint32_t>(window->now() - start);
+        const std::int64_t t = pictureClock(byClock, player->soundClockMs());
         if (player->takeFrameDue(t, false, frame)) {
             window->present({frame.pixels.data(), kWidth, kHeight, kWidth * 3});
-            const double soundMs = player->audioFramesPlayed() * 1000.0 / platform::kAudioRate;
+            // What is heard: the sound the device took, less its one period.
+            const double soundMs = (static_cast<double>(player->audioFramesPlayed()) - platform::kAudioPeriodFrames) *
+                                   1000.0 / platform::kAudioRate;
             last = static_cast<double>(frame.timeMs) - soundMs;
             sum += std::abs(last);
             worst = std::max(worst, std::abs(last));
@@ -69,7 +73,7 @@ int main() {
     player->stop();
     device->close();
     std::remove(path.c_str());
-    std::printf("movie drift over %d s: %d pictures shown of %d; picture minus sound: mean |%.1f| ms, worst %.1f ms, "
+    std::printf("movie drift over %d s: %d pictures shown of %d; picture minus the sound heard: mean |%.1f| ms, worst %.1f ms, "
                 "at the end %.1f ms (goal under 40 ms; the device's own buffer of %d frames is %.1f ms)\n",
                 kSeconds, shown, spec.frames, shown ? sum / shown : 0.0, worst, last, platform::kAudioPeriodFrames,
                 platform::kAudioPeriodFrames * 1000.0 / platform::kAudioRate);

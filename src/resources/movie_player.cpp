@@ -160,6 +160,7 @@ struct MoviePlayer::Impl {
     std::atomic<float> gain{1.0f};
     std::atomic<std::uint64_t> audioPlayed{0};   // frames read from the ring
     std::atomic<std::uint64_t> audioWritten{0};  // frames put into it
+    std::uint64_t audioPlayedAtRewind = 0;       // interpreter thread only
     std::vector<std::int16_t> converted;  // decoding thread only
 
     ~Impl() {
@@ -358,6 +359,13 @@ struct MoviePlayer::Impl {
     }
 };
 
+std::int64_t pictureClock(std::int64_t byClock, std::optional<std::int64_t> bySound) {
+    constexpr std::int64_t kDeviceLatencyMs = platform::kAudioPeriodFrames * 1000 / platform::kAudioRate;
+    constexpr std::int64_t kSoundLagLimitMs = 500;
+    if (!bySound || byClock - *bySound > kSoundLagLimitMs) return byClock;
+    return std::max<std::int64_t>(0, *bySound - kDeviceLatencyMs);
+}
+
 MoviePlayer::MoviePlayer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 MoviePlayer::~MoviePlayer() { stop(); }
@@ -419,6 +427,7 @@ void MoviePlayer::rewind() {
     m.endReached = false;
     m.rewindRequested = true;
     m.lastTaken = -1;
+    m.audioPlayedAtRewind = m.audioPlayed.load();
     m.decoderWake.notify_all();
 }
 
@@ -441,6 +450,12 @@ void MoviePlayer::render(std::int16_t* out, int frames) {
     const size_t got = impl_->ring.read(out, static_cast<size_t>(frames), impl_->gain.load(std::memory_order_relaxed));
     std::fill(out + got * 2, out + static_cast<size_t>(frames) * 2, std::int16_t{0});
     impl_->audioPlayed.fetch_add(got);
+}
+
+std::optional<std::int64_t> MoviePlayer::soundClockMs() const {
+    if (!impl_->audio) return std::nullopt;
+    const std::uint64_t played = impl_->audioPlayed.load() - impl_->audioPlayedAtRewind;
+    return static_cast<std::int64_t>(played * 1000 / platform::kAudioRate);
 }
 
 void MoviePlayer::waitForSound() {

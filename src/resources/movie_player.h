@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct MovieFrame {
 };
 
 enum class MovieOpenFailure { None, CannotOpen, NoVideo, TooLarge };
+
+// The movie time at which pictures are shown: the sound leads while it plays
+// (what the device took, less the one period still to be heard); a sound
+// that lags the clock by more than half a second (a stream that ended early
+// or stalled) hands over to the clock.  BYCLOCK: ms since the start.
+std::int64_t pictureClock(std::int64_t byClock, std::optional<std::int64_t> bySound);
 
 class MoviePlayer final : public platform::AudioSource {
 public:
@@ -67,6 +74,9 @@ public:
     void setGain(float gain);
     // Frames of sound the mixer has taken.
     std::uint64_t audioFramesPlayed() const;
+    // The movie time the sound has reached since the start or the last
+    // rewind; nothing for a movie without sound.
+    std::optional<std::int64_t> soundClockMs() const;
     // On the virtual clock: waits until a little sound lies ready for the mix
     // (or the end, or the picture queue is full).
     void waitForSound();

@@ -69,12 +69,19 @@ void applyVolume(EngineState& s) {
 
 bool waitsForDecoder(const EngineState& s) { return s.platform->isHeadless(); }
 
+std::int64_t movieTime(EngineState& s, bool virtualClock) {
+    MovieState& m = s.movie;
+    const std::int64_t byClock = static_cast<std::uint32_t>(s.platform->now() - m.startedAt);
+    if (virtualClock) return byClock;  // there the mix follows the clock exactly
+    return pictureClock(byClock, m.player->soundClockMs());
+}
+
 // Presents the picture that is due and tells whether the movie goes on.
 Progress advance(EngineState& s) {
     MovieState& m = s.movie;
     if (!m.player) return Progress::Complete;
-    const std::int64_t t = static_cast<std::uint32_t>(s.platform->now() - m.startedAt);
     const bool wait = waitsForDecoder(s);
+    const std::int64_t t = movieTime(s, wait);
     if (m.player->takeFrameDue(t, wait, m.frame)) {
         ++m.framesShown;
         presentDisplay(s);

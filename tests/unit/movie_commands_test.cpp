@@ -116,6 +116,22 @@ TEST(MovieCommands, AFileThatCannotBeShownEndsAtOnceEvenWhenLoopingOrUnskippable
     EXPECT_EQ(ends, 2);
 }
 
+TEST(MovieCommands, APictureBeyondTheSizeCapIsAFailureNotAnAllocation) {
+    TestFolder folder;
+    movie_fixture::Spec spec;
+    spec.path = (folder.path() / "wide.mp4").string();
+    spec.videoCodec = "libx264";
+    spec.width = 8208;  // past the cap of 8192
+    spec.height = 16;
+    spec.frames = 2;
+    spec.toneHz = 0;
+    if (!movie_fixture::write(spec)) GTEST_SKIP() << "no H.264 encoder";
+    GameRun run = runGame(folder, movieGame("mpegplay2 %1,\"wide.mp4\",0\nitoa $1,%1\nmesbox $1,\"r\""));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "[r] 0\n");
+    EXPECT_EQ(endTime(run, "error"), startTime(run));
+}
+
 TEST(MovieCommands, ScriptErrors) {
     struct Case {
         const char* line;
