@@ -19,9 +19,11 @@
 #include "graphics/effect_commands.h"
 #include "graphics/image_commands.h"
 #include "graphics/scene_commands.h"
+#include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
 #include "resources/movie_commands.h"
 #include "resources/sound_commands.h"
+#include "text/button_commands.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
 
@@ -44,6 +46,7 @@ std::vector<CommandList> allCommandLists() {
         systemCommands(),
         imageCommands(),
         sceneCommands(),
+        spriteCommands(),
         effectCommands(),
         archiveCommands(),
         soundCommands(),
@@ -52,5 +55,7 @@ std::vector<CommandList> allCommandLists() {
         textFlowCommands(),
         messageLogCommands(),
         windowCommands(),
+        buttonCommands(),
+        selectionCommands(),
     };
 }

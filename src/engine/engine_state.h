@@ -18,10 +18,12 @@
 #include "engine/variables.h"
 #include "graphics/image_state.h"
 #include "graphics/scene_state.h"
+#include "graphics/sprite_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
 #include "resources/movie_state.h"
 #include "resources/sound_state.h"
+#include "text/button_state.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
 #include "text/text_window.h"
@@ -56,6 +58,9 @@ struct EngineState {
     ImageState images;
     SurfaceSet surfaces;
     SceneState scene;
+    SpriteTable sprites;
     SoundState sound;
+    ButtonState buttons;
+    SelectionState selection;
     MovieState movie;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace platform {
 
@@ -19,7 +20,7 @@ struct RawJson {
 
 struct EventField {
     std::string_view name;
-    std::variant<std::int64_t, std::string_view, bool, RawJson> value;
+    std::variant<std::int64_t, std::string_view, bool, const std::vector<std::string>*, RawJson> value;
     EventField(std::string_view n, std::int64_t v) : name(n), value(v) {}
     EventField(std::string_view n, int v) : name(n), value(static_cast<std::int64_t>(v)) {}
     EventField(std::string_view n, std::uint32_t v) : name(n), value(static_cast<std::int64_t>(v)) {}
@@ -27,6 +28,8 @@ struct EventField {
     EventField(std::string_view n, const std::string& v) : name(n), value(std::string_view(v)) {}
     EventField(std::string_view n, const char* v) : name(n), value(std::string_view(v)) {}
     EventField(std::string_view n, bool v) : name(n), value(v) {}
+    // An array of strings.
+    EventField(std::string_view n, const std::vector<std::string>& v) : name(n), value(&v) {}
     EventField(std::string_view n, RawJson v) : name(n), value(v) {}
 };
 

@@ -101,10 +101,17 @@ Progress advance(EngineState& s) {
 
 std::string_view howOf(Progress p) { return p == Progress::Failed ? "error" : "complete"; }
 
+// One message (or 5 ms), then the idle step, so that the screen around the
+// movie keeps its animations.
+void pumpAndIdle(EngineState& s) {
+    pumpOne(s);
+    if (s.hooks.idleStep) s.hooks.idleStep(s);
+}
+
 // The loop of the media-graph player: messages, the click, the end.
 std::string_view runGraphLoop(EngineState& s) {
     for (;;) {
-        pumpOne(s);
+        pumpAndIdle(s);
         if (waitInterrupted(s)) return "stop";
         if (s.movie.click && s.input.click) return "click";
         const Progress p = advance(s);
@@ -116,7 +123,7 @@ std::string_view runGraphLoop(EngineState& s) {
 // pause of 50 ms during which the picture goes on.
 std::string_view runAviLoop(EngineState& s) {
     for (;;) {
-        pumpOne(s);
+        pumpAndIdle(s);
         if (waitInterrupted(s)) return "stop";
         if (s.movie.click && s.input.click) return "click";
         Progress p = advance(s);
