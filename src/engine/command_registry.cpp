@@ -21,6 +21,7 @@
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
+#include "resources/movie_commands.h"
 #include "resources/sound_commands.h"
 #include "text/button_commands.h"
 #include "text/text_part.h"
@@ -49,6 +50,7 @@ std::vector<CommandList> allCommandLists() {
         effectCommands(),
         archiveCommands(),
         soundCommands(),
+        movieCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),
