@@ -21,6 +21,7 @@
 #include "graphics/sprite_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
+#include "resources/movie_state.h"
 #include "resources/sound_state.h"
 #include "text/button_state.h"
 #include "resources/save_state.h"
@@ -62,5 +63,6 @@ struct EngineState {
     SoundState sound;
     ButtonState buttons;
     SelectionState selection;
+    MovieState movie;
     SaveState saving;
 };
