@@ -179,10 +179,23 @@ private:
         try {
             std::string name = readLabel(s_);
             if (name == "define") inDefinition_ = true;
-            if (name == "start") inDefinition_ = false;
+            if (name == "start") enterGameBlock(at);
         } catch (const ScriptErrorRaised& error) {
             report(at, Severity::Error, error.message);
             skipLine();
+        }
+    }
+
+    // The archives are indexed as a game reset indexes them, once the
+    // definition block has said which to read.
+    void enterGameBlock(int at) {
+        inDefinition_ = false;
+        if (archivesIndexed_) return;
+        archivesIndexed_ = true;
+        try {
+            s_.archives.resetPerGame();
+        } catch (const ScriptErrorRaised& error) {
+            report(at, Severity::Error, error.message);
         }
     }
 
@@ -262,7 +275,7 @@ private:
             return;
         }
         if (name == "game") {
-            inDefinition_ = false;
+            enterGameBlock(start);
             return;
         }
         if (name == "if" || name == "notif") {
@@ -423,6 +436,7 @@ private:
     std::vector<int> openFors_;
     bool inDefinition_ = false;
     bool luaInUse_ = false;
+    bool archivesIndexed_ = false;
 };
 
 void appendJsonString(std::string& out, std::string_view text) {
