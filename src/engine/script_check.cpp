@@ -15,6 +15,7 @@
 #include "engine/readers.h"
 #include "engine/script_error.h"
 #include "platform/files.h"
+#include "platform/sjis_names.h"
 #include "platform/text_encoding.h"
 #include "resources/resource_lookup.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 // What a command's arguments name, in order; the rest are read as plain
 // tokens.  Label arguments written as *name are recognised in any command.
-enum class Arg { Any, Picture, Sound, Music, Movie };
+enum class Arg { Any, Picture, Sound, Music, Movie, Cursor, ImagePlugin };
 
 struct ArgumentShape {
     std::string_view command;
@@ -40,7 +41,7 @@ const std::unordered_map<std::string_view, std::vector<Arg>>& argumentShapes() {
         {"mp3loop", {Music}},      {"bgm", {Music}},                {"bgmonce", {Music}},
         {"mp3save", {Music}},      {"bgmsave", {Music}},            {"loopbgm", {Music, Music}},
         {"mpegplay", {Movie}},     {"mpegplay2", {Movie}},          {"avi", {Movie}},
-        {"movie", {Movie}},
+        {"movie", {Movie}},        {"mousecursor", {Cursor}},       {"spi", {ImagePlugin}},
     };
     return shapes;
 }
@@ -392,6 +393,8 @@ private:
             case Arg::Sound: resource(at, *text, "音声"); break;
             case Arg::Music: if (text->front() != '*') resource(at, *text, "音楽"); break;
             case Arg::Movie: resource(at, *text, "動画"); break;
+            case Arg::Cursor: resource(at, *text, "カーソル"); break;
+            case Arg::ImagePlugin: plugin(at, text->substr(0, text->find('|'))); break;
             case Arg::Any: break;
         }
     }
@@ -400,6 +403,12 @@ private:
         if (name.find('$') != std::string::npos) return;
         if (!openResource(s_, name))
             report(at, Severity::Error, formatMessage("%sファイル\"%s\"がありません", kind, fromScript(name).c_str()));
+    }
+
+    // Plug-ins are loaded from plain files only, never from archives.
+    void plugin(int at, const std::string& name) {
+        if (!platform::resolveExisting(platform::foldNameCase(name)))
+            report(at, Severity::Error, formatMessage("プラグイン\"%s\"がありません", fromScript(name).c_str()));
     }
 
     // An image tag: filters in <>, options after ':' up to ';' (a mask
