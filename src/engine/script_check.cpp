@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,11 +26,6 @@ namespace {
 // tokens.  Label arguments written as *name are recognised in any command.
 enum class Arg { Any, Picture, Sound, Music, Movie, Cursor, ImagePlugin };
 
-struct ArgumentShape {
-    std::string_view command;
-    std::vector<Arg> arguments;
-};
-
 const std::unordered_map<std::string_view, std::vector<Arg>>& argumentShapes() {
     using enum Arg;
     static const std::unordered_map<std::string_view, std::vector<Arg>> shapes = {
@@ -49,15 +45,12 @@ const std::unordered_map<std::string_view, std::vector<Arg>>& argumentShapes() {
 // Commands the check runs for real: they only set where archives are read.
 const std::unordered_set<std::string_view> kArchiveSetup = {"qla", "ql2", "ql3", "qladir", "addqladir", "arc"};
 
-struct Builtin {
-    Group group;
-};
-
-const std::unordered_map<std::string_view, Builtin>& builtinGroups() {
+// The dispatcher's built-in names with their groups.
+const std::unordered_map<std::string_view, Group>& builtinGroups() {
     static const auto table = [] {
-        std::unordered_map<std::string_view, Builtin> out;
+        std::unordered_map<std::string_view, Group> out;
         forEachBuiltin([](const BuiltinInfo& info, void* context) {
-            static_cast<std::unordered_map<std::string_view, Builtin>*>(context)->emplace(info.name, Builtin{info.group});
+            static_cast<std::unordered_map<std::string_view, Group>*>(context)->emplace(info.name, info.group);
         }, &out);
         return out;
     }();
@@ -242,7 +235,7 @@ private:
                 unknownCommand(start, raw, name);
                 return;
             }
-            checkGroup(start, raw, it->second.group);
+            checkGroup(start, raw, it->second);
             arguments(start, name);
         } catch (const ScriptErrorRaised& error) {
             // Variables are all zero here: a division by one is no mistake of the line.
