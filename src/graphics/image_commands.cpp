@@ -9,17 +9,13 @@
 #include "graphics/picture_decoder.h"
 #include "graphics/surface_blit.h"
 #include "platform/files.h"
+#include "platform/sjis_names.h"
 
 namespace {
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // spi "plugin path|extension"
 void cmdSpi(EngineState& s) {
-    const std::string registration = lowered(readStringExpression(s));
+    const std::string registration = platform::foldNameCase(readStringExpression(s));
     if (static_cast<int>(s.images.plugins.size()) >= kMaxSpiRegistrations)
         scriptError("エラー", "SPI設定が多すぎます。");
     const size_t bar = registration.find('|');

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/shared_library.h"
+#include "platform/sjis_names.h"
 
 namespace {
 
@@ -16,15 +17,10 @@ using GetPictureFn = int (*)(const char* buffer, long length, unsigned int flags
 
 // Plug-ins are part of the game: only names inside its folder are loaded.
 bool staysInsideGameFolder(std::string_view path) {
-    if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find(':') != std::string_view::npos)
+    if (path.empty() || platform::isNameSeparator(path[0]) || path.find(':') != std::string_view::npos)
         return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string_view::npos) end = path.size();
-        if (path.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
+    for (const std::string& part : platform::splitNameComponents(path))
+        if (part == "..") return false;
     return true;
 }
 

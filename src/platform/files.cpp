@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <system_error>
 
+#include "platform/sjis_names.h"
 #include "platform/text_encoding.h"
 
 namespace fs = std::filesystem;
@@ -12,31 +12,9 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-std::vector<std::string> splitComponents(std::string_view name) {
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : name) {
-        if (c == '\\' || c == '/') {
-            if (!current.empty()) parts.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) parts.push_back(std::move(current));
-    return parts;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // The entry of FOLDER that COMPONENT names: exactly as written, in its UTF-8
-// spelling, then any spelling differing only in ASCII letter case.
+// spelling, then any spelling differing only in the case of single-byte
+// ASCII letters.
 std::optional<fs::path> matchComponent(const fs::path& folder, const std::string& component) {
     std::error_code ec;
     if (component == ".") return folder;
@@ -46,11 +24,14 @@ std::optional<fs::path> matchComponent(const fs::path& folder, const std::string
         fs::path candidate = folder / *spelling;
         if (fs::exists(fs::symlink_status(candidate, ec))) return candidate;
     }
+    // An entry on disk may be spelt in Shift-JIS or in UTF-8; each is folded
+    // by its own walk, so a second byte is never taken for a letter.
+    const std::string sjisKey = foldNameCase(component);
+    const std::string utf8Key = foldUtf8NameCase(utf8);
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (equalsIgnoringAsciiCase(entry, component) || equalsIgnoringAsciiCase(entry, utf8))
-            return folder / entry;
+        if (foldNameCase(entry) == sjisKey || foldUtf8NameCase(entry) == utf8Key) return folder / entry;
     }
     return std::nullopt;
 }
@@ -62,7 +43,7 @@ fs::path startFolder(std::string_view name) {
 }  // namespace
 
 std::optional<fs::path> resolveExisting(std::string_view name) {
-    auto parts = splitComponents(name);
+    auto parts = splitNameComponents(name);
     if (parts.empty()) return std::nullopt;
     fs::path path = startFolder(name);
     for (const auto& part : parts) {
@@ -80,7 +61,7 @@ bool fileExists(std::string_view name) {
 }
 
 fs::path resolveForWriting(std::string_view name) {
-    auto parts = splitComponents(name);
+    auto parts = splitNameComponents(name);
     fs::path path = startFolder(name);
     for (const auto& part : parts) {
         auto next = matchComponent(path, part);
@@ -195,7 +176,7 @@ bool File::atEnd() {
 }
 
 fs::path containedPath(const fs::path& folder, std::string_view entryName) {
-    auto parts = splitComponents(entryName);
+    auto parts = splitNameComponents(entryName);
     std::string leaf = parts.empty() ? std::string("entry") : sjisToUtf8(parts.back());
     if (leaf == "." || leaf == "..") leaf = "entry";
     for (char& c : leaf)

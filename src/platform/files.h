@@ -2,9 +2,11 @@
 //
 // Script and archive names come from games written on case-insensitive
 // systems: '\' and '/' both separate folders, each folder and file name
-// matches on disk without regard to letter case, and a Shift-JIS name also
-// matches its UTF-8 spelling.  Relative names resolve against the game
-// folder, which is the working directory of the process.
+// matches on disk without regard to the case of its ASCII letters, and a
+// Shift-JIS name also matches its UTF-8 spelling.  Names are walked a
+// character at a time (sjis_names.h): the second byte of a two-byte
+// character is neither a separator nor a letter.  Relative names resolve
+// against the game folder, which is the working directory of the process.
 #pragma once
 
 #include <cstdint>

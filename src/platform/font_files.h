@@ -2,9 +2,11 @@
 // the font file a player names in the environment.
 #pragma once
 
+#include <compare>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,5 +20,18 @@ std::optional<std::string> fontFileFromEnvironment();
 // The file of the installed face fontconfig matches best to FAMILY (UTF-8)
 // for Japanese text; with EXACT only a face of that very family counts.
 std::optional<std::string> matchFontFile(std::string_view family, bool exact);
+
+// A family of installed faces: its name in Japanese where it has one, and
+// its first (usually Latin) name, both UTF-8.
+struct FontFamily {
+    std::string name;
+    std::string latinName;
+    bool operator==(const FontFamily&) const = default;
+    auto operator<=>(const FontFamily&) const = default;
+};
+
+// The families of the installed TrueType faces for Japanese text whose
+// cells have a fixed pitch, sorted by name, each once.
+std::vector<FontFamily> fixedPitchJapaneseFamilies();
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/event_log.h"
@@ -77,8 +78,18 @@ public:
         }
     }
 
-    // The strip, full screen and the pointer picture change nothing that a
-    // headless run can see; the questions are message boxes.
+    // The strip shows only its check marks: the log gets them whenever they
+    // change.
+    void setMenuBar(const std::vector<MenuEntry>& menus) override {
+        std::string checked;
+        appendCheckedIds(menus, checked);
+        if (checked == shownChecks_) return;
+        shownChecks_ = checked;
+        logEvent("menuchecks", {{"checked", checked}});
+    }
+
+    // Full screen and the pointer picture change nothing that a headless
+    // run can see; the questions are message boxes.
     void warpPointer(int x, int y) override {
         mouseX_ = x;
         mouseY_ = y;
@@ -116,6 +127,13 @@ public:
     }
 
 private:
+    static void appendCheckedIds(const std::vector<MenuEntry>& entries, std::string& out) {
+        for (const MenuEntry& entry : entries) {
+            if (entry.checked && entry.items.empty()) out += (out.empty() ? "" : " ") + std::to_string(entry.id);
+            appendCheckedIds(entry.items, out);
+        }
+    }
+
     void loadSteps(const std::string& file) {
         auto data = readFile(file);
         if (!data) fail("cannot read input file " + file);
@@ -312,6 +330,7 @@ private:
     std::deque<std::string> typedTexts_;
     int width_ = 640, height_ = 480;
     int mouseX_ = 0, mouseY_ = 0;
+    std::string shownChecks_;  // the check marks the strip shows, as logged
     std::vector<std::uint8_t> frame_;
     int frameWidth_ = 0, frameHeight_ = 0, frameStride_ = 0;
 };

@@ -130,8 +130,8 @@ bool waitUntil(EngineState& s, std::uint32_t deadline) {
 }
 
 bool waitForInput(EngineState& s, std::string_view kind, const std::function<bool()>& done,
-                  std::optional<std::uint32_t> deadline) {
-    logWait(s, kind);
+                  std::optional<std::uint32_t> deadline, bool logged) {
+    if (!logged) logWait(s, kind);
     for (;;) {
         if (done()) return true;
         if (waitInterrupted(s)) return false;

@@ -30,9 +30,10 @@ bool waitUntil(EngineState& s, std::uint32_t deadline);
 // Waits for the player: handles messages until DONE says the wait is over,
 // the optional deadline passes (false), or a request ends it (false).  KIND
 // names the wait in the event log and in a stalled headless run ("click",
-// "button", "select", "menu").
+// "button", "select", "menu").  LOGGED: the wait goes on from an earlier
+// call, which logged it.
 bool waitForInput(EngineState& s, std::string_view kind, const std::function<bool()>& done,
-                  std::optional<std::uint32_t> deadline = std::nullopt);
+                  std::optional<std::uint32_t> deadline = std::nullopt, bool logged = false);
 
 // Takes one message (waiting until DEADLINE when none is there yet), hands
 // it to the window procedure and gives it back, so that a wait can look at

@@ -35,6 +35,9 @@ struct TextFlowState {
     bool deferredNewPage = false;  // `texec2`
     bool skipMode = false;
     std::vector<std::uint8_t> readBits;  // one bit per script byte; empty: no record
+    // The menu's page-at-a-time click mode ('@' does not wait); a setting of
+    // the player, kept by game resets and new runs.
+    bool pageAtATime = false;
 
     // Per game.
     int speedIndex = 1;

@@ -178,7 +178,7 @@ private:
         if (page) {
             w_.vertical = w_.verticalRequested;
             flow_.instantPage = false;
-        } else if (flow_.instantPage || w_.textMode == 0) {
+        } else if (flow_.instantPage || flow_.pageAtATime || w_.textMode == 0) {
             return true;
         }
         if (w_.textMode != 0) {

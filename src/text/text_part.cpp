@@ -3,6 +3,7 @@
 #include "engine/engine_state.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
+#include "text/window_menu.h"
 
 void resetTextPerRun(EngineState& s) {
     s.textWindow.resetPerRun();
@@ -14,6 +15,7 @@ void resetTextPerGame(EngineState& s) {
     s.textFlow.resetPerGame();
     s.messageLog.resetPerGame();
     resetTextWindow(s);
+    syncMenuChecks(s);  // the speed and the face are back at their defaults
 }
 
 void installTextHooks(EngineState& s) {

@@ -168,6 +168,16 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
         if (flow.autoClick) deadline = earliest(deadline, start + static_cast<std::uint32_t>(flow.autoClickTime));
         return deadline;
     };
+    // The automatic end this pass of the wait is armed with.  Auto mode may
+    // be switched on or off while the wait runs: the wait then goes on with
+    // the new deadline.
+    std::optional<std::uint32_t> armed;
+    bool rearm = false;
+    auto deadlineChanged = [&] {
+        const std::optional<std::uint32_t> deadline = autoDeadline();
+        if (deadline.has_value() != armed.has_value()) return true;
+        return deadline && static_cast<std::int32_t>(*deadline - *armed) < 0;
+    };
     auto done = [&] {
         const std::uint32_t now = s.platform->now();
         if (flow.autoMode && s.hooks.voicePlaying && s.hooks.voicePlaying(s)) start = now;  // counts from the voice's end
@@ -189,14 +199,17 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
             showLookback(s);
         }
         input.wheelDelta = 0;
-        return false;
+        rearm = deadlineChanged();
+        return rearm;
     };
-    for (;;) {
+    for (bool logged = false;; logged = true) {
         // The cursor's animation needs the clock only in a real window;
         // headless runs keep it on its first cell.
-        std::optional<std::uint32_t> deadline = autoDeadline();
+        armed = autoDeadline();
+        std::optional<std::uint32_t> deadline = armed;
         if (!s.platform->isHeadless()) deadline = earliest(deadline, cursor.animate(s.platform->now()));
-        if (waitForInput(s, "click", done, deadline)) break;
+        rearm = false;
+        if (waitForInput(s, "click", done, deadline, logged) && !rearm) break;
         if (waitInterrupted(s)) return false;
     }
     if (endedByAction) return !waitInterrupted(s);

@@ -1,6 +1,7 @@
 #include "text/window_display.h"
 
 #include "engine/engine_state.h"
+#include "platform/font_files.h"
 #include "platform/platform.h"
 #include "text/event_loop.h"
 #include "text/window_menu.h"
@@ -26,8 +27,10 @@ void installWindowHooks(EngineState& s) {
             state.window.menus = defaultWindowMenu();
             refreshMenuBar(state);
         }
+        checkMenuItem(state, menu_id::kDefaultFont);
     };
     s.hooks.afterDefinitionBlock = [](EngineState& state) {
+        if (!state.window.menuDeleted) fillFontMenu(state, platform::fixedPitchJapaneseFamilies());
         presentDisplay(state);
         if (!state.window.timerRunning) startWindowTimer(state, state.platform->now() + kTimerDelay);
     };

@@ -6,6 +6,7 @@
 #include "text/device_state.h"
 #include "text/event_loop.h"
 #include "text/key_names.h"
+#include "text/menu_commands.h"
 #include "text/window_close.h"
 #include "text/window_menu.h"
 

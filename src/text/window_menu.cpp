@@ -5,7 +5,7 @@
 
 #include "engine/engine_state.h"
 #include "platform/event_log.h"
-#include "text/event_loop.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -68,31 +68,6 @@ void setChecks(EngineState& s, int id, bool fontItem) {
     }
 }
 
-bool isFontCommand(int id) { return id >= 0 && id < kMaxFontItems; }
-
-void askReset(EngineState& s) {
-    const WindowState& w = s.window;
-    if (s.platform->askInWindow(w.resetCaption, w.resetQuestion) == platform::MessageBoxAnswer::Yes)
-        s.dispatch.resetRequest = true;
-}
-
-// Commands that this part carries out itself; false for the others.
-bool runWindowCommand(EngineState& s, int id) {
-    switch (id) {
-        case kQuit: postMessage(s, {platform::InputEvent::Type::Close}); return true;
-        case kFullScreen: enterFullScreen(s); return true;
-        case kWindowMode: leaveFullScreen(s); return true;
-        case kToggleFullScreen: s.window.fullScreen ? leaveFullScreen(s) : enterFullScreen(s); return true;
-        case kReset: askReset(s); return true;
-        default: return false;
-    }
-}
-
-// What happens to a command that no part took.
-void runFallback(EngineState& s, int id) {
-    if (id == kSkip) s.textFlow.skipMode = true;
-}
-
 }  // namespace
 
 std::vector<MenuEntry> defaultWindowMenu() {
@@ -113,16 +88,19 @@ std::vector<MenuEntry> defaultWindowMenu() {
     };
 }
 
-void fillFontMenu(EngineState& s, const std::vector<std::string>& faces) {
+void fillFontMenu(EngineState& s, const std::vector<platform::FontFamily>& families) {
     MenuEntry* fonts = fontMenu(s.window.menus);
     if (!fonts) return;
     std::erase_if(fonts->items, [fonts](const MenuEntry& e) { return isFontItem(e, fonts); });
     s.window.fontFaces.clear();
     std::vector<MenuEntry> items;
-    for (const std::string& face : faces) {
+    for (const platform::FontFamily& family : families) {
         if (static_cast<int>(items.size()) == kMaxFontItems) break;
-        s.window.fontFaces.push_back(face);
-        items.push_back(item(face.c_str(), "", static_cast<int>(items.size())));
+        // The script names faces in Shift-JIS: a name it could not write is left out.
+        std::string face = platform::utf8ToSjis(family.name);
+        if (face.empty() || face.front() == '@' || platform::sjisToUtf8(face) != family.name) continue;
+        s.window.fontFaces.push_back(std::move(face));
+        items.push_back(item(family.name.c_str(), family.latinName.c_str(), static_cast<int>(items.size())));
     }
     fonts->items.insert(fonts->items.begin(), items.begin(), items.end());
     refreshMenuBar(s);
@@ -147,18 +125,28 @@ bool menuItemChecked(const EngineState& s, int id) {
     return checked;
 }
 
-void runMenuCommand(EngineState& s, int id) {
-    platform::logEvent("menu", {{"id", id}});
-    if (runWindowCommand(s, id)) return;
-    bool taken = false;
-    for (const auto& handler : s.hooks.menuCommands) {
-        if (handler && handler(s, id)) {
-            taken = true;
-            break;
-        }
-    }
-    if (!taken) runFallback(s, id);
-    setChecks(s, id, isFontCommand(id));
+bool fontItemChecked(const EngineState& s, int index) {
+    const MenuEntry* fonts = fontMenu(s.window.menus);
+    if (!fonts) return false;
+    for (const MenuEntry& e : fonts->items)
+        if (e.id == index && isFontItem(e, fonts)) return e.checked;
+    return false;
+}
+
+void checkFontItem(EngineState& s, int index) {
+    setChecks(s, index, true);
+    refreshMenuBar(s);
+}
+
+void syncMenuChecks(EngineState& s) {
+    const TextFlowState& flow = s.textFlow;
+    setChecks(s, kSpeedSlow + std::clamp(flow.speedIndex, 0, 2), false);
+    setChecks(s, flow.pageAtATime ? kPageMode : kLineMode, false);
+    setChecks(s, s.dispatch.readMarkMode ? kReadMarkOn : kReadMarkOff, false);
+    const auto& faces = s.window.fontFaces;
+    const auto face = std::find(faces.begin(), faces.end(), s.textWindow.nextFace);
+    if (s.textWindow.nextFace == s.textWindow.defaultFace || face == faces.end()) setChecks(s, kDefaultFont, false);
+    else setChecks(s, static_cast<int>(face - faces.begin()), true);
     refreshMenuBar(s);
 }
 

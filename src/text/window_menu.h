@@ -1,11 +1,12 @@
-// The window's menu: its items and check marks, and what each menu command
-// does.  Commands of other parts (text speed, sound, fonts, dialogs) go to
-// the handlers those parts add to the engine hooks.
+// The window's menu: its items and their check marks, the installed faces
+// of the font menu, and full screen.  What each command does is in
+// menu_commands.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/font_files.h"
 #include "platform/platform.h"
 
 struct EngineState;
@@ -24,18 +25,22 @@ constexpr int kMaxFontItems = 180;
 std::vector<platform::MenuEntry> defaultWindowMenu();
 
 // Puts the installed faces (at most 180) before デフォルト in the font menu,
-// with ids 0, 1, 2 ...
-void fillFontMenu(EngineState& s, const std::vector<std::string>& faces);
+// with ids 0, 1, 2 ...; their names in Shift-JIS are what the items choose.
+void fillFontMenu(EngineState& s, const std::vector<platform::FontFamily>& families);
 
 // Shows the menu as it now stands in the strip.
 void refreshMenuBar(EngineState& s);
 
 // Checks ID and unchecks the other items of its radio group.
 void checkMenuItem(EngineState& s, int id);
+// Checks the installed face INDEX of the font menu, and only it.
+void checkFontItem(EngineState& s, int index);
 bool menuItemChecked(const EngineState& s, int id);
+bool fontItemChecked(const EngineState& s, int index);
 
-// What WM_COMMAND does with a menu command.
-void runMenuCommand(EngineState& s, int id);
+// Checks the items that show the text flow's settings (speed, page mode,
+// read-text mode, face) as they now stand, as after a game reset.
+void syncMenuChecks(EngineState& s);
 
 void enterFullScreen(EngineState& s);
 void leaveFullScreen(EngineState& s);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/sjis_names.h"
 #include "platform/text_encoding.h"
 #include "test_folder.h"
 
@@ -47,6 +48,40 @@ TEST(FileNames, EntryNamesStayInsideTheirFolder) {
         EXPECT_EQ(path.parent_path(), folder) << name;
         EXPECT_NE(path.filename(), "..") << name;
     }
+}
+
+// 表 and ソ end in the byte of '\', ア and ヂ in bytes that look like 'A'
+// and 'a': each character is taken whole.
+TEST(FileNames, NamesAreWalkedACharacterAtATime) {
+    const std::string hyou = "\x95\x5c", so = "\x83\x5c", a = "\x83\x41";
+    struct Case {
+        std::string name;
+        std::vector<std::string> parts;
+        std::string folded;
+        std::string backslashed;
+        std::string leaf;
+    };
+    const Case cases[] = {
+        {hyou + ".BMP", {hyou + ".BMP"}, hyou + ".bmp", hyou + ".BMP", hyou + ".BMP"},
+        {so + "\\A.bmp", {so, "A.bmp"}, so + "\\a.bmp", so + "\\A.bmp", "A.bmp"},
+        {"Bg/" + so + "/" + a, {"Bg", so, a}, "bg/" + so + "/" + a, "Bg\\" + so + "\\" + a, a},
+        {"//x\\\\y/", {"x", "y"}, "//x\\\\y/", "\\\\x\\\\y\\", ""},
+        {"A\x83", {"A\x83"}, "a\x83", "A\x83", "A\x83"},  // a lead byte at the end stands alone
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::splitNameComponents(c.name), c.parts) << c.name;
+        EXPECT_EQ(platform::foldNameCase(c.name), c.folded) << c.name;
+        EXPECT_EQ(platform::withBackslashes(c.name), c.backslashed) << c.name;
+        EXPECT_EQ(c.name.substr(platform::fileNameStart(c.name)), c.leaf) << c.name;
+    }
+}
+
+TEST(FileNames, JapaneseFoldersAreReusedForWritingAndNeverSplitForEntries) {
+    TestFolder folder;
+    const std::string so = platform::utf8ToSjis("ソ");
+    folder.write(so + "/old.txt", "x");
+    EXPECT_EQ(platform::resolveForWriting(so + "\\new.txt"), std::filesystem::path(so) / "new.txt");
+    EXPECT_EQ(platform::containedPath("/tmp/private", platform::utf8ToSjis("表.wav")).filename(), "表.wav");
 }
 
 TEST(TextEncoding, Cp932TableAndCharacterBoundaries) {

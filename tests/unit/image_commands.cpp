@@ -32,6 +32,9 @@ TEST(ImageCommands, SpiRegistersLowerCasedPluginsUpToFifty) {
     ASSERT_EQ(s.images.plugins.size(), 1u);
     EXPECT_EQ(s.images.plugins[0].pluginPath, "dll\\ifj.spi");
     EXPECT_EQ(s.images.plugins[0].extension, "xyz");
+    EngineState japanese;  // the second byte of ア (0x83 0x41) is no letter
+    run(japanese, "spi", "\"\x83\x41.SPI|X\"");
+    EXPECT_EQ(japanese.images.plugins[0].pluginPath, "\x83\x41.spi");
     for (int i = 1; i < 50; ++i) run(s, "spi", "\"p.spi|abc\"");
     const ScriptErrorRaised e = errorOf([&] { run(s, "spi", "\"p.spi|abc\""); });
     EXPECT_EQ(e.caption, "エラー");

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "engine/script_error.h"
@@ -80,8 +82,11 @@ TEST(CursorFile, DamagedFilesAreRefused) {
 }
 
 // A headless window whose input file holds ANSWER for the quit question.
+// CTest runs each test in a process of its own and in parallel, so the file
+// is named after the process: a shared name let one test read another's answer.
 struct ClosingWindow {
-    std::filesystem::path input = std::filesystem::temp_directory_path() / "quillorn_close_answer.txt";
+    std::filesystem::path input = std::filesystem::temp_directory_path() /
+                                  ("quillorn_close_answer_" + std::to_string(::getpid()) + ".txt");
     std::unique_ptr<platform::Platform> platform;
     EngineState s;
     explicit ClosingWindow(const char* answer) {
