@@ -13,6 +13,7 @@
 #include "engine/random.h"
 #include "engine/run_state.h"
 #include "engine/script_text.h"
+#include "engine/statement_cache.h"
 #include "engine/session_options.h"
 #include "engine/variables.h"
 #include "graphics/image_state.h"
@@ -35,6 +36,7 @@ struct EngineState {
     RandomGenerator random;
 
     ScriptState script;
+    StatementCache statements;
     LabelTable labels;
     CallStack callStack;
     ControlFlowState controlFlow;
