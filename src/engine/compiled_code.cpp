@@ -125,6 +125,11 @@ bool holds(Comparison c, int order) {
 // ---- evaluation -------------------------------------------------------------
 
 bool CompiledCode::variableNumber(EngineState& s, int t, bool, int& out) const {
+    const NumericTerm& node = terms[static_cast<size_t>(t)];
+    if (node.kind == TermKind::Constant && node.value >= 0 && node.value < kVariableCount) {
+        out = node.value;
+        return true;
+    }
     std::int32_t number = 0;
     if (!term(s, t, number) || number < 0 || number >= kVariableCount) return false;
     out = number;
@@ -154,6 +159,10 @@ bool CompiledCode::term(EngineState& s, int t, std::int32_t& out) const {
     switch (node.kind) {
         case TermKind::Constant: out = node.value; return true;
         case TermKind::Variable: {
+            if (node.direct >= 0) {
+                out = s.variables.numbers[static_cast<size_t>(node.direct)];
+                return true;
+            }
             int number = 0;
             if (!variableNumber(s, node.index, false, number)) return false;
             out = s.variables.numbers[static_cast<size_t>(number)];
@@ -215,10 +224,10 @@ bool CompiledCode::text(EngineState& s, int e, std::string& out) const {
 bool CompiledConditionChain::evaluate(EngineState& s, const CompiledCode& code, bool negate, bool& advance,
                                       int& cursor) const {
     bool anyPassed = false;
-    std::string left, right;
     for (const CompiledCondition& c : conditions) {
         int order = 0;
         if (c.strings) {
+            std::string left, right;
             if (!code.text(s, c.left, left) || !code.text(s, c.right, right)) return false;
             order = left.compare(right);
         } else {
@@ -319,6 +328,9 @@ int CodeDecoder::numericTerm() {
         ++at_;
         term.kind = TermKind::Variable;
         term.index = numericTerm();
+        const NumericTerm& number = code_.terms[static_cast<size_t>(term.index)];
+        if (number.kind == TermKind::Constant && number.value >= 0 && number.value < kVariableCount)
+            term.direct = number.value;
         skipBlanks();
     } else if (c == '?') {
         ++at_;

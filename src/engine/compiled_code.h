@@ -28,6 +28,7 @@ struct NumericTerm {
     TermKind kind = TermKind::Constant;
     std::int32_t value = 0;       // Constant
     int index = -1;               // Variable: the term giving the number; ArrayElement: the array number's term
+    int direct = -1;              // Variable: the number when that term is a constant in range
     std::vector<int> subscripts;  // ArrayElement: expressions; Expression: the one expression
 };
 

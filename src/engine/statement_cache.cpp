@@ -15,6 +15,7 @@
 #include "engine/string_commands.h"
 #include "engine/traps.h"
 #include "engine/variables.h"
+#include "platform/event_log.h"
 #include "platform/processes.h"
 
 // The commands whose arguments are decoded; any other runs its own code.
@@ -25,6 +26,7 @@ enum class CachedKind : std::uint8_t {
 
 struct CachedStatement {
     std::string name;
+    bool quiet = false;  // its own code changes nothing the loop's flags depend on
     int afterName = 0;  // the cursor after the name and its blanks
     CommandFn run = nullptr;
     Group group = Group::Common;
@@ -62,6 +64,20 @@ constexpr DecodedCommand kDecoded[] = {
     {"notif", CachedKind::Notif, conditionCommands}, {"goto", CachedKind::Goto, controlFlowCommands},
     {"gosub", CachedKind::Gosub, controlFlowCommands},
 };
+
+// Commands of the loops and jumps by lines that run their own code but touch
+// nothing but the cursor, the call stack and variables: after them the
+// loop's flags still hold.
+constexpr std::string_view kQuietCommands[] = {"for", "next", "skip", "jumpf", "jumpb"};
+
+bool isQuiet(std::string_view name, CommandFn bound) {
+    for (std::string_view quiet : kQuietCommands) {
+        if (quiet != name) continue;
+        for (const CommandSpec& spec : controlFlowCommands())
+            if (spec.name == name) return spec.run == bound;
+    }
+    return false;
+}
 
 CachedKind decodedKindOf(std::string_view name, CommandFn bound) {
     for (const DecodedCommand& decoded : kDecoded) {
@@ -143,7 +159,10 @@ void decodeArguments(EngineState& s, CachedStatement& st) {
             if (st.jumpOffset < 0) throw NotCompilable{};
             break;
         }
-        case CachedKind::Plain: break;
+        case CachedKind::Plain:
+        case CachedKind::AddString:
+        case CachedKind::MoveElement:
+        case CachedKind::MoveString: break;  // decided on the way above
     }
     st.endOffset = d.offset();
 }
@@ -162,6 +181,7 @@ std::unique_ptr<CachedStatement> decodeStatement(EngineState& s, int offset) {
     if (st->name.empty() || st->name[0] == '_' || s.dispatch.userCommandSet.count(st->name)) return nullptr;
     if (!findBuiltinCommand(st->name, &st->run, &st->group) || !st->run) return nullptr;
     st->kind = decodedKindOf(st->name, st->run);
+    st->quiet = isQuiet(st->name, st->run);
     if (st->kind == CachedKind::Plain) return st;
     const CachedKind decodedAs = st->kind;
     try {
@@ -182,9 +202,13 @@ bool numberOf(EngineState& s, const CachedStatement& st, bool stringVariable, in
     return st.code.variableNumber(s, st.target, stringVariable, out);
 }
 
+void clampIfLimited(VariableStore& v) {
+    if (v.anyLimit) clampAll(v);
+}
+
 void storeAndClamp(EngineState& s, int variable, std::int32_t value) {
     s.variables.numbers[static_cast<size_t>(variable)] = value;
-    clampAll(s.variables);
+    clampIfLimited(s.variables);
 }
 
 // The decoded arguments; false, with nothing changed, when a value would be a
@@ -225,7 +249,7 @@ bool runDecoded(EngineState& s, const CachedStatement& st) {
             std::int32_t* element = nullptr;
             if (!st.code.integer(s, st.value, value) || !st.code.arrayElement(s, st.target, element)) return false;
             *element = value;
-            clampAll(v);
+            clampIfLimited(v);
             break;
         }
         case CachedKind::MoveString: {
@@ -272,33 +296,29 @@ bool allowedIn(Group group, bool definitionPass) {
     return group == Group::Common || (group == Group::Definition) == definitionPass;
 }
 
-// The text path's command step from the point where the name has been read.
-void runStatement(EngineState& s, const CachedStatement& st) {
-    s.script.cursor = st.afterName;
-    if (!s.dispatch.autoSaveOff && s.dispatch.savePointPending) takeSavepoint(s);
-    if (s.dispatch.systemResetRequest || s.hooks.luaCommand || !allowedIn(st.group, s.dispatch.inDefineBlock)) {
-        const std::string name = st.name;
-        dispatchCommand(s, name);
-        return;
-    }
-    if (st.kind != CachedKind::Plain && runDecoded(s, st)) return;
-    s.script.cursor = st.afterName;
-    st.run(s);
-}
-
 bool standardTrapCheck(const EngineState& s) {
     if (!s.hooks.checkTraps) return true;
     const auto* fn = s.hooks.checkTraps.target<void (*)(EngineState&)>();
     return fn && *fn == &checkTraps;
 }
 
-// True when the text path's checks at the top of a pass would do nothing.
-bool passIsPlain(const EngineState& s) {
-    const auto& flow = s.controlFlow;
-    const bool trapsIdle =
-        flow.trapMode == TrapMode::Click ? flow.clickTrap.label.empty() : flow.timerTrap.label.empty();
-    return trapsIdle && !s.run.restartRequested && !s.dispatch.resetRequest && !s.dispatch.luaTextMode;
-}
+// What the text path tests at every pass and command, taken once and again
+// after anything that may have changed it: a command of another part, a
+// hook, a save point.  The decoded commands change none of it.
+struct LoopFlags {
+    bool plainPasses = false;     // the checks at the top of a pass would do nothing
+    bool savepointHeard = false;  // a save point would do something
+    bool slowDispatch = false;    // the dispatcher would not go straight to the built-in
+
+    void refresh(const EngineState& s) {
+        const auto& flow = s.controlFlow;
+        const bool trapsIdle =
+            flow.trapMode == TrapMode::Click ? flow.clickTrap.label.empty() : flow.timerTrap.label.empty();
+        plainPasses = trapsIdle && !s.run.restartRequested && !s.dispatch.resetRequest && !s.dispatch.luaTextMode;
+        savepointHeard = !s.dispatch.callbacks.empty() || s.hooks.takeSnapshot || platform::eventLogOpen();
+        slowDispatch = s.dispatch.systemResetRequest || s.hooks.luaCommand;
+    }
+};
 
 bool isCommandStart(unsigned char c) {
     const char lower = static_cast<char>(c | 0x20);
@@ -319,32 +339,35 @@ void StatementCache::clear() {
     if (running_ == 0) retired_.clear();
     scriptBuffer_ = nullptr;
     scriptLength_ = -1;
+    cacheableEnd_ = 0;
 }
 
-CachedStatement* StatementCache::find(EngineState& s, int offset) {
+void StatementCache::checkStillValid(const EngineState& s) {
     const ScriptState& script = s.script;
-    if (script.buffer.data() != scriptBuffer_ || script.length != scriptLength_ ||
-        s.dispatch.userCommands.size() != userCommandCount_) {
-        clear();
-        scriptBuffer_ = script.buffer.data();
-        scriptLength_ = script.length;
-        userCommandCount_ = s.dispatch.userCommands.size();
-    }
-    if (offset < 0 || offset >= script.length || offset >= script.externalCommandOffset) return nullptr;
+    if (script.buffer.data() == scriptBuffer_ && script.length == scriptLength_ &&
+        s.dispatch.userCommands.size() == userCommandCount_)
+        return;
+    clear();
+    scriptBuffer_ = script.buffer.data();
+    scriptLength_ = script.length;
+    cacheableEnd_ = std::min(script.length, script.externalCommandOffset);
+    userCommandCount_ = s.dispatch.userCommands.size();
+}
+
+CachedStatement* StatementCache::decodeAt(EngineState& s, int offset) {
+    if (offset < 0 || offset >= cacheableEnd_) return nullptr;
     const size_t page = static_cast<size_t>(offset) >> kPageBits;
     if (page >= pages_.size()) pages_.resize(page + 1);
     if (!pages_[page]) pages_[page] = std::make_unique<Page>();
-    std::int32_t& slot = pages_[page]->slots[offset & (kPageSize - 1)];
-    if (slot > 0) return statements_[static_cast<size_t>(slot - 1)].get();
-    if (slot < 0) return nullptr;
+    CachedStatement*& slot = pages_[page]->slots[offset & (kPageSize - 1)];
     auto st = decodeStatement(s, offset);
     if (!st) {
-        slot = kNotCached;
+        slot = notCached();
         return nullptr;
     }
     statements_.push_back(std::move(st));
-    slot = static_cast<std::int32_t>(statements_.size());
-    return statements_.back().get();
+    slot = statements_.back().get();
+    return slot;
 }
 
 void invalidateStatementCache(EngineState& s) { s.statements.clear(); }
@@ -361,27 +384,69 @@ private:
     StatementCache& cache_;
 };
 
+namespace {
+
+enum class Outcome { Next, TextPass, Return };
+
+// The text path's command step from the point where the name has been read.
+Outcome runStatement(EngineState& s, const CachedStatement& st, LoopFlags& flags, bool definitionPass) {
+    s.script.cursor = st.afterName;
+    if (!s.dispatch.autoSaveOff && s.dispatch.savePointPending && flags.savepointHeard) {
+        takeSavepoint(s);
+        flags.refresh(s);
+    }
+    if (st.kind != CachedKind::Plain && !flags.slowDispatch && allowedIn(st.group, s.dispatch.inDefineBlock) &&
+        runDecoded(s, st)) {
+        if (s.hooks.labelVisited) flags.refresh(s);  // a jump told the hook
+        return Outcome::Next;
+    }
+    s.script.cursor = st.afterName;
+    if (flags.slowDispatch || !allowedIn(st.group, s.dispatch.inDefineBlock)) {
+        const std::string name = st.name;
+        dispatchCommand(s, name);
+    } else {
+        const bool quiet = st.quiet;
+        st.run(s);
+        if (quiet) return Outcome::Next;
+    }
+    if (definitionPass && s.run.gameEntered) return Outcome::Return;
+    if (s.dispatch.quitRequested || s.run.ended) return Outcome::Return;
+    // Its own code may have changed anything the loop relies on.
+    if (!standardTrapCheck(s)) return Outcome::TextPass;
+    s.statements.checkStillValid(s);
+    flags.refresh(s);
+    return Outcome::Next;
+}
+
+}  // namespace
+
 bool runCachedPasses(EngineState& s, bool definitionPass) {
     StatementCache& cache = s.statements;
     if (!cache.enabled() || !standardTrapCheck(s)) return true;
     RunningCache running(cache);
+    cache.checkStillValid(s);
+    ScriptState& script = s.script;
+    LoopFlags flags;
+    flags.refresh(s);
     for (;;) {
-        if (!passIsPlain(s)) return true;
-        ScriptState& script = s.script;
+        if (!flags.plainPasses) return true;
         const unsigned char c = script.byteAt(script.cursor);
         CachedStatement* st = nullptr;
         if (!isPassOver(c) && (!isCommandStart(c) || !(st = cache.find(s, script.cursor)))) return true;
         // The pass: the text path's checks at its top come to nothing but these.
         if (s.run.statementBudget > 0 && --s.run.statementBudget == 0) throw ProgramEnd{0};
-        markStatementRead(s);
+        if (!s.textFlow.readBits.empty()) {
+            markStatementRead(s);
+            flags.refresh(s);
+        }
         if (!st) {
             ++script.cursor;
             continue;
         }
-        const bool plain = st->kind == CachedKind::Plain;
-        runStatement(s, *st);
-        if (definitionPass && s.run.gameEntered) return false;
-        if (s.dispatch.quitRequested || s.run.ended) return false;
-        if (plain && !standardTrapCheck(s)) return true;
+        switch (runStatement(s, *st, flags, definitionPass)) {
+            case Outcome::Next: break;
+            case Outcome::TextPass: return true;
+            case Outcome::Return: return false;
+        }
     }
 }

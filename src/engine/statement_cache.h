@@ -39,17 +39,32 @@ public:
     void clear();
     void resetPerRun() { clear(); }
 
+    // Empties the cache when the script or the user commands have changed
+    // since it was filled.
+    void checkStillValid(const EngineState& s);
+
     // The statement at OFFSET, decoded now if it has not been seen; nullptr
-    // when it is not cached.
-    CachedStatement* find(EngineState& s, int offset);
+    // when it is not cached.  checkStillValid() comes first.
+    CachedStatement* find(EngineState& s, int offset) {
+        const size_t page = static_cast<size_t>(offset) >> kPageBits;
+        if (offset >= 0 && offset < cacheableEnd_ && page < pages_.size() && pages_[page]) {
+            CachedStatement* st = pages_[page]->slots[offset & (kPageSize - 1)];
+            if (st != nullptr && st != notCached()) return st;
+            if (st == notCached()) return nullptr;
+        }
+        return decodeAt(s, offset);
+    }
 
 private:
     static constexpr int kPageBits = 10;
     static constexpr int kPageSize = 1 << kPageBits;
-    static constexpr std::int32_t kNotCached = -1;
     struct Page {
-        std::int32_t slots[kPageSize] = {};  // 0: not seen, kNotCached, else statement + 1
+        CachedStatement* slots[kPageSize] = {};  // nullptr: not seen yet
     };
+    static CachedStatement* notCached() { return reinterpret_cast<CachedStatement*>(&notCachedMark_); }
+    CachedStatement* decodeAt(EngineState& s, int offset);
+
+    static inline char notCachedMark_ = 0;
 
     friend class RunningCache;
 
@@ -59,6 +74,7 @@ private:
     // Emptied while a statement runs: kept until none runs.
     std::vector<std::unique_ptr<CachedStatement>> retired_;
     int running_ = 0;
+    int cacheableEnd_ = 0;  // offsets below it may be cached
     const char* scriptBuffer_ = nullptr;
     int scriptLength_ = -1;
     size_t userCommandCount_ = 0;
