@@ -398,7 +398,9 @@ Outcome runStatement(EngineState& s, const CachedStatement& st, LoopFlags& flags
     if (st.kind != CachedKind::Plain && !flags.slowDispatch && allowedIn(st.group, s.dispatch.inDefineBlock) &&
         runDecoded(s, st)) {
         if (s.hooks.labelVisited) flags.refresh(s);  // a jump told the hook
-        return Outcome::Next;
+        // A hook of the save point or the jump may have asked to stop.
+        if (definitionPass && s.run.gameEntered) return Outcome::Return;
+        return s.dispatch.quitRequested || s.run.ended ? Outcome::Return : Outcome::Next;
     }
     s.script.cursor = st.afterName;
     if (flags.slowDispatch || !allowedIn(st.group, s.dispatch.inDefineBlock)) {
