@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a plain
-# build, and once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, and once more under AddressSanitizer and UndefinedBehaviorSanitizer;
+# then builds the fuzz targets and runs each for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -20,3 +21,7 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=
   -DQUILLORN_SANITIZE=ON -DQUILLORN_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 600
+
+# The fuzz targets, built with clang, each run briefly: they keep building,
+# and the corpora with the depth seeds keep passing under the fuzzer.
+bash scripts/fuzz.sh 30

@@ -4,13 +4,17 @@
 #include <climits>
 
 #include "engine/engine_state.h"
+#include "engine/nesting_guard.h"
 #include "engine/readers.h"
 #include "engine/variables.h"
 
 namespace {
 
-// Deeper nesting is left to the readers, with whatever limits they keep.
+// Deeper nesting is left to the readers.  Every reader that counts a level
+// against the nesting bound is one level here too, so what the decoder takes
+// is always within that bound: its error comes from the text path alone.
 constexpr int kMaxDecodeDepth = 24;
+static_assert(kMaxDecodeDepth < kMaxNesting);
 constexpr int kMaxNumberDigits = 18;
 
 [[noreturn]] void refuse() { throw NotCompilable{}; }

@@ -10,6 +10,7 @@
 #include "engine/dispatch_state.h"
 #include "engine/hooks.h"
 #include "engine/labels.h"
+#include "engine/nesting_guard.h"
 #include "engine/random.h"
 #include "engine/run_state.h"
 #include "engine/script_text.h"
@@ -37,6 +38,7 @@ struct EngineState {
 
     ScriptState script;
     StatementCache statements;
+    NestingDepth nesting;
     LabelTable labels;
     CallStack callStack;
     ControlFlowState controlFlow;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/nesting_guard.h"
 #include "engine/readers.h"
 #include "engine/script_error.h"
 
@@ -120,7 +121,7 @@ private:
 // + or - and is output when the next additive operator (or the end) comes.
 class PostfixConverter {
 public:
-    explicit PostfixConverter(const std::vector<Token>& tokens) : tokens_(tokens) {}
+    PostfixConverter(EngineState& s, const std::vector<Token>& tokens) : s_(s), tokens_(tokens) {}
 
     std::vector<Token> run() {
         std::vector<Token> out;
@@ -142,7 +143,7 @@ private:
             }
             if (token.kind == TokenKind::Operand || token.kind == TokenKind::Open) {
                 if (token.kind == TokenKind::Operand) out.push_back(token);
-                else convertUntil(out, true);
+                else convertGroup(out);
                 if (multiplicative) out.push_back(*multiplicative);
             } else if (isMultiplicative(token.kind)) {
                 multiplicative = &token;
@@ -155,6 +156,12 @@ private:
         if (additive) out.push_back(*additive);
     }
 
+    void convertGroup(std::vector<Token>& out) {
+        NestingGuard level(s_);
+        convertUntil(out, true);
+    }
+
+    EngineState& s_;
     const std::vector<Token>& tokens_;
     size_t next_ = 0;
 };
@@ -198,7 +205,9 @@ std::int32_t evaluate(const std::vector<Token>& postfix) {
     return stack.back();
 }
 
-std::int32_t evaluateTokens(const std::vector<Token>& tokens) { return evaluate(PostfixConverter(tokens).run()); }
+std::int32_t evaluateTokens(EngineState& s, const std::vector<Token>& tokens) {
+    return evaluate(PostfixConverter(s, tokens).run());
+}
 
 }  // namespace
 
@@ -207,11 +216,11 @@ std::int32_t readIntegerExpression(EngineState& s) {
     const char first = s.script.current();
     if (first == '(' || first == ')' || first == '-' || first == '\0' || first == '*' || first == '+' ||
         first == '/' || atModWord(s.script))
-        return evaluateTokens(Tokeniser(s).run());
+        return evaluateTokens(s, Tokeniser(s).run());
     // Most expressions are one term: read it and finish when nothing follows
     // that could continue the expression.  The outcome is the general path's.
     const std::int32_t value = readNumericTerm(s);
     skipBlanks(s);
     if (!continuesAfterOperand(s.script)) return value;
-    return evaluateTokens(Tokeniser(s).run(value));
+    return evaluateTokens(s, Tokeniser(s).run(value));
 }

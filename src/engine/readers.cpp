@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/engine_state.h"
+#include "engine/nesting_guard.h"
 #include "engine/script_error.h"
 
 namespace {
@@ -61,6 +62,7 @@ void expectClosing(EngineState& s, char closing) {
 
 // (file)A B and [label]A B: A when the file or label is in its log, else B.
 std::string readLogChoice(EngineState& s, bool byFile) {
+    NestingGuard level(s);
     step(s);
     std::string key = byFile ? readStringTerm(s) : readLabel(s);
     expectClosing(s, byFile ? ')' : ']');
@@ -79,6 +81,7 @@ std::string readStringAlias(EngineState& s) {
 }
 
 std::int32_t readNumericVariable(EngineState& s) {
+    NestingGuard level(s);
     step(s);
     int number = checkedNumericIndex(readNumericTerm(s));
     skipBlanks(s);
@@ -86,6 +89,7 @@ std::int32_t readNumericVariable(EngineState& s) {
 }
 
 std::int32_t readBracketed(EngineState& s) {
+    NestingGuard level(s);
     step(s);
     std::int32_t value = readIntegerExpression(s);
     if (at(s) != ']') scriptError("エラー", "数値の記述に間違いがあります");
@@ -243,6 +247,7 @@ std::int32_t readNumericTerm(EngineState& s) {
     char c = at(s);
     if (c == '%') return readNumericVariable(s);
     if (c == '?') {
+        NestingGuard level(s);
         step(s);
         ArrayReference ref = readArrayReference(s);
         return arrayElement(s, ref);

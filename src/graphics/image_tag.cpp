@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/engine_state.h"
+#include "engine/nesting_guard.h"
 #include "engine/script_error.h"
 #include "graphics/image_loader.h"
 #include "graphics/surface.h"
@@ -256,6 +257,7 @@ void combineWithMask(EngineState& s, Surface& surface, const std::string& maskTa
         scriptError("エラー", "画像指定タグ:mファイル名のときは複数セル画像はサポートしていません。");
     if (!surface.hasImage()) return;
     Surface mask;
+    NestingGuard level(s);  // the mask's tag may hold a mask of its own
     loadPicture(s, mask, maskTag);
     const int cellWidth = surface.cellWidth(), height = surface.image.height;
     DibImage combined;

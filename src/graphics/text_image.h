@@ -21,8 +21,9 @@ struct TextImageRequest {
     int stringVariable = -1;             // $n: the text is string variable n
 };
 
-// Cell width of a text of TEXTBYTES bytes (before shadow and style extras).
-constexpr int textImageCellWidth(int textBytes, int fontWidth, int pitch) {
+// Cell width of a text of TEXTBYTES bytes (before shadow and style extras),
+// in 64 bits: the sizes come from the tag.
+constexpr std::int64_t textImageCellWidth(std::int64_t textBytes, std::int64_t fontWidth, std::int64_t pitch) {
     return textBytes * pitch / 2 + (pitch < fontWidth ? fontWidth - pitch : 0);
 }
 

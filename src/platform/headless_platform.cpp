@@ -158,7 +158,8 @@ private:
     }
 
     std::optional<InputEvent> endOfSteps(const WaitRequest& wait) {
-        if (!wait.inputKind.empty() && !wait.deadline && wait.block) options_.onStall(wait.inputKind);
+        if (!wait.inputKind.empty() && (!wait.deadline || !wait.deadlineEndsWait) && wait.block)
+            options_.onStall(wait.inputKind);
         return waitUntilDeadline(wait);
     }
 

@@ -73,6 +73,9 @@ struct WaitRequest {
     std::string_view inputKind;  // empty: not waiting for input
     std::optional<std::uint32_t> deadline;
     bool block = true;  // false: only look, never wait
+    // False when the deadline only wakes the wait (a cursor's animation):
+    // a headless wait for input with no step left is stalled all the same.
+    bool deadlineEndsWait = true;
 };
 
 // A frame to show: bottom-up rows of 24-bit blue-green-red pixels.

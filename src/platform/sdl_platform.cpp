@@ -71,6 +71,15 @@ PadAction padAction(Uint8 button) {
     }
 }
 
+// The yes/no question drawn inside the window.  Declared out here: a nested
+// struct with member initialisers is not default-constructible for
+// std::optional until the enclosing class is complete, which clang enforces.
+struct Question {
+    std::string caption, text;
+    bool yesSelected = true;
+    StripRect box, yes, no;
+};
+
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform() {
@@ -284,12 +293,6 @@ public:
     }
 
 private:
-    struct Question {
-        std::string caption, text;
-        bool yesSelected = true;
-        StripRect box, yes, no;
-    };
-
     int stripPoints() const { return stripVisible_ && !fullScreen_ ? kStripPoints : 0; }
 
     // Output pixels per window point (2 on many high-DPI displays).

@@ -130,13 +130,14 @@ bool waitUntil(EngineState& s, std::uint32_t deadline) {
 }
 
 bool waitForInput(EngineState& s, std::string_view kind, const std::function<bool()>& done,
-                  std::optional<std::uint32_t> deadline, bool logged) {
+                  std::optional<std::uint32_t> deadline, bool logged, bool deadlineEndsWait) {
     if (!logged) logWait(s, kind);
     for (;;) {
         if (done()) return true;
         if (waitInterrupted(s)) return false;
         if (deadline && reached(s.platform->now(), *deadline)) return false;
-        if (s.input.queue.empty()) takeFromPlatform(s, platform::WaitRequest{kind, wakeTime(s, deadline), true});
+        if (s.input.queue.empty())
+            takeFromPlatform(s, platform::WaitRequest{kind, wakeTime(s, deadline), true, deadlineEndsWait});
         dispatchOne(s);
         idle(s);
     }

@@ -171,9 +171,10 @@ GlyphCoverage downsample(const Canvas& canvas, int width, int height) {
 
 GlyphCoverage renderCoverage(std::string_view faceSjis, int width, int height, GlyphStyle style,
                              std::string_view unit) {
+    if (!glyphCellAllowed(width, height)) return GlyphCoverage{};
     GlyphCoverage empty{width, height, std::vector<std::uint8_t>(static_cast<size_t>(width) * height, 0)};
     LoadedFace* face = loadFace(fontFileForFace(faceSjis));
-    if (!face || width <= 0 || height <= 0) return empty;
+    if (!face) return empty;
     Canvas canvas(kSupersample * width, kSupersample * height);
     // The vertical face is the horizontal one turned: its cell height spans
     // the column's width and its advance the cell's height.
@@ -240,12 +241,12 @@ const GlyphCoverage& glyphCoverage(std::string_view faceSjis, int width, int hei
 }
 
 GlyphCoverage plainGlyph(std::string_view faceSjis, int cellWidth, int cellHeight, std::string_view unit) {
+    if (!glyphCellAllowed(cellWidth, cellHeight)) return GlyphCoverage{};
     const std::u32string points = unitCodePoints(unit);
     const int advance = std::max(1, cellWidth / 2 * static_cast<int>(unit.size()));
-    GlyphCoverage out{advance, std::max(1, cellHeight),
-                      std::vector<std::uint8_t>(static_cast<size_t>(advance) * std::max(1, cellHeight), 0)};
+    GlyphCoverage out{advance, cellHeight, std::vector<std::uint8_t>(static_cast<size_t>(advance) * cellHeight, 0)};
     LoadedFace* face = loadFace(fontFileForFace(faceSjis));
-    if (!face || cellWidth <= 0 || cellHeight <= 0) return out;
+    if (!face) return out;
     Canvas canvas(out.width, out.height);
     const double emY = static_cast<double>(cellHeight) * face->face->units_per_EM / face->cellUnits;
     drawUnit(*face, canvas, cellWidth, emY, false, true, points);

@@ -16,6 +16,15 @@
 #include <string_view>
 #include <vector>
 
+// Cells wider or higher than this, or without a pixel, draw nothing: their
+// coverage is empty (0 x 0).  Sizes come from scripts and tags, and the
+// scratch picture is nine times the cell.
+constexpr int kMaxGlyphSide = 2048;
+
+constexpr bool glyphCellAllowed(long long width, long long height) {
+    return width > 0 && height > 0 && width <= kMaxGlyphSide && height <= kMaxGlyphSide;
+}
+
 struct GlyphStyle {
     bool heavy = false;       // weight 700: the face is emboldened by one pixel
     bool doubleDraw = false;  // bold text: drawn a second time one pixel to the right

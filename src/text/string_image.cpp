@@ -4,13 +4,12 @@
 
 #include "engine/engine_state.h"
 #include "graphics/blend.h"
+#include "graphics/image_limits.h"
 #include "graphics/text_image.h"
 #include "platform/text_encoding.h"
 #include "text/glyph_renderer.h"
 
 namespace {
-
-constexpr std::int64_t kMaxTextImageSide = 16384;
 
 struct Columns {
     int left, right;  // inclusive
@@ -20,7 +19,8 @@ void darken(std::uint8_t* p, int a) {
     for (int k = 0; k < 3; ++k) p[k] = multiplyDiv255(p[k], 255 - a);
 }
 
-bool inside(const DibImage& image, const Columns& columns, int x, int y) {
+// In 64 bits: shadow distances and pitches come from the script.
+bool inside(const DibImage& image, const Columns& columns, std::int64_t x, std::int64_t y) {
     return x >= columns.left && x <= columns.right && y >= 0 && y < image.height;
 }
 
@@ -30,8 +30,9 @@ void blendSmooth(DibImage& image, const Columns& columns, const GlyphCoverage& c
     if (style.shadow && style.shadowOffsetSet)
         for (int i = 0; i < cell.height; ++i)
             for (int j = 0; j < cell.width; ++j) {
-                const int x = x0 + j + style.shadowDX, y = i + style.shadowDY;
-                if (cell.at(j, i) && inside(image, columns, x, y)) darken(image.row(y) + 3 * x, cell.at(j, i));
+                const std::int64_t x = std::int64_t{x0} + j + style.shadowDX, y = std::int64_t{i} + style.shadowDY;
+                if (cell.at(j, i) && inside(image, columns, x, y))
+                    darken(image.row(static_cast<int>(y)) + 3 * x, cell.at(j, i));
             }
     for (int i = 0; i < cell.height && i < image.height; ++i)
         for (int j = 0; j < cell.width; ++j) {
@@ -71,8 +72,12 @@ void renderStringImage(Surface& target, int left, int width, std::string_view te
     const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
                                  static_cast<std::uint8_t>(rgb >> 16)};
     static constexpr std::uint8_t kBlack[3] = {0, 0, 0};
-    int x = left;
-    for (size_t i = 0; i < text.size() && x <= columns.right;) {
+    // A negative pitch walks left; past the columns by more than a glyph,
+    // nothing more can show.
+    const std::int64_t farLeft = std::int64_t{columns.left} - kMaxGlyphSide - 2;
+    std::int64_t next = left;
+    for (size_t i = 0; i < text.size() && next <= columns.right && next >= farLeft;) {
+        const int x = static_cast<int>(next);
         if (text[i] == ' ' || text[i] == '\t') {
             ++i;
             continue;
@@ -95,7 +100,7 @@ void renderStringImage(Surface& target, int left, int width, std::string_view te
                 glyphCoverage(face, style.cellWidth, style.cellHeight, {style.bold, style.bold, false}, unit);
             blendSmooth(image, columns, cell, x, bgr, style);
         }
-        x += style.pitchX;
+        next += style.pitchX;
     }
 }
 
@@ -118,8 +123,8 @@ void renderTextImageCells(EngineState& s, Surface& surface, const TextImageReque
                                  : request.text;
     // Sizes come from the tag: computed in 64 bits, and a picture too large
     // to make simply does not load.
-    std::int64_t cellWidth = static_cast<std::int64_t>(text.size()) * style.pitchX / 2 +
-                             (style.pitchX < style.cellWidth ? style.cellWidth - style.pitchX : 0);
+    std::int64_t cellWidth =
+        textImageCellWidth(static_cast<std::int64_t>(text.size()), style.cellWidth, style.pitchX);
     std::int64_t height = style.cellHeight;
     if (style.shadow && style.shadowOffsetSet) {
         cellWidth += style.shadowDX;
@@ -131,9 +136,13 @@ void renderTextImageCells(EngineState& s, Surface& surface, const TextImageReque
         cellWidth += 2;
         height += 2;
     }
+    // A negative size (a negative pitch or shadow distance larger than the
+    // text) or one past the picture limits gives no picture; a size of 0
+    // still gives a picture of one pixel, as an empty text does.
     const std::int64_t cells = std::max<std::int64_t>(1, static_cast<std::int64_t>(request.colours.size()));
+    if (cellWidth < 0 || height < 0 || cellWidth > kMaxImageSide) return;
     const std::int64_t width = std::max<std::int64_t>(1, 2 * cellWidth * cells);
-    if (cellWidth < 0 || width > kMaxTextImageSide || height > kMaxTextImageSide) return;
+    if (!imageSizeAllowed(width, std::max<std::int64_t>(1, height))) return;
     if (!surface.createBlank(static_cast<int>(width), static_cast<int>(std::max<std::int64_t>(1, height)), 24)) return;
     const std::string& face = w.currentFace;
     for (int k = 0; k < static_cast<int>(request.colours.size()); ++k) {
