@@ -395,7 +395,13 @@ int CodeDecoder::expressionFrom(int firstTerm) {
         skipBlanks();
         const char c = current();
         if (c == '\0') break;
-        if (c == '(') { ++depth; ++at_; tokens.push_back({Token::Open}); continue; }
+        if (c == '(') {
+            // Each group is a level of the conversion, as in the readers.
+            if (++depth + depth_ > kMaxDecodeDepth) refuse();
+            ++at_;
+            tokens.push_back({Token::Open});
+            continue;
+        }
         if (c == ')') { --depth; ++at_; tokens.push_back({Token::Close}); continue; }
         if (c == '*') { binary(CodeOp::Multiply, 1); continue; }
         if (c == '+') { binary(CodeOp::Add, 1); continue; }
