@@ -8,11 +8,21 @@ packages=(
   clang libclang-rt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev
+  libvorbis-dev libmpg123-dev libswresample-dev libavutil-dev libmp3lame-dev
   zlib1g-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libgif-dev libpixman-1-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-ipafont-gothic fonts-ipafont-mincho
   liblua5.4-dev
   xdg-utils
 )
+
+# Extras that only some reports need, installed when asked for by name:
+#   xvfb  a virtual X display for bench/idle_cpu.sh
+for extra in "$@"; do
+  case "$extra" in
+    xvfb) packages+=(xvfb) ;;
+    *) echo "setup: unknown extra '$extra'" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 
 #include "engine/dispatcher.h"
 #include "engine/startup.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ const char kUsage[] =
     "  --clock-start MS      start the virtual clock at MS\n"
     "  --fake-now \"YYYY-MM-DD HH:MM:SS\"  the wall clock of a headless run\n"
     "  --statement-limit N   end with status 0 after N passes of the statement loop\n"
+    "  --audio-out FILE      write the whole mix of the run as a WAV file\n"
     "  --list-commands       print every built-in command with its group\n"
     "  --help, --version\n";
 
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
             std::uint32_t limit = 0;
             if (!v || !parseNumber(v, limit)) return usageError("--statement-limit needs a number", "");
             options.statementLimit = limit;
+        } else if (!std::strcmp(arg, "--audio-out")) {
+            const char* v = value();
+            if (!v) return usageError("--audio-out needs a file", "");
+            options.session.audioOut = v;
         } else if (!std::strcmp(arg, "--fake-now")) {
             const char* v = value();
             if (!v) return usageError("--fake-now needs a date and time", "");
@@ -105,5 +111,9 @@ int main(int argc, char** argv) {
     };
     absolute(options.inputFile);
     absolute(options.eventsFile);
+    absolute(options.session.audioOut);
+    // Only the program itself: the fuzzers and benchmarks that run games
+    // in-process keep their own handling of these signals.
+    platform::installStopSignals();
     return runProgram(options);
 }

@@ -19,7 +19,10 @@
 #include "graphics/effect_commands.h"
 #include "graphics/image_commands.h"
 #include "graphics/scene_commands.h"
+#include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
+#include "resources/sound_commands.h"
+#include "text/button_commands.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
 
@@ -42,11 +45,15 @@ std::vector<CommandList> allCommandLists() {
         systemCommands(),
         imageCommands(),
         sceneCommands(),
+        spriteCommands(),
         effectCommands(),
         archiveCommands(),
+        soundCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),
         windowCommands(),
+        buttonCommands(),
+        selectionCommands(),
     };
 }

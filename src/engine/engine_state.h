@@ -19,8 +19,11 @@
 #include "engine/variables.h"
 #include "graphics/image_state.h"
 #include "graphics/scene_state.h"
+#include "graphics/sprite_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
+#include "resources/sound_state.h"
+#include "text/button_state.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
 #include "text/text_window.h"
@@ -56,4 +59,8 @@ struct EngineState {
     ImageState images;
     SurfaceSet surfaces;
     SceneState scene;
+    SpriteTable sprites;
+    SoundState sound;
+    ButtonState buttons;
+    SelectionState selection;
 };

@@ -4,6 +4,8 @@
 #include "engine/control_flow.h"
 #include "engine/engine_state.h"
 #include "graphics/scene_commands.h"
+#include "graphics/sprite_commands.h"
+#include "resources/sound_commands.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
 
@@ -12,4 +14,6 @@ void installAllHooks(EngineState& s) {
     installWindowHooks(s);
     installTextHooks(s);
     installSceneHooks(s);
+    installSpriteHooks(s);
+    installSoundHooks(s);
 }

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/headless_input.h"
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 
 namespace platform {
 namespace {
@@ -24,6 +25,12 @@ std::string boxLine(std::string_view caption, std::string_view text) {
     }
     return line + "\n";
 }
+
+// What a headless run puts on the clipboard goes to the event log.
+class LoggedClipboard final : public Clipboard {
+public:
+    void setText(std::string_view text) override { logEvent("clipboard", {{"text", text}}); }
+};
 
 class HeadlessPlatform final : public Platform {
 public:
@@ -54,6 +61,8 @@ public:
 
     std::optional<InputEvent> nextEvent(const WaitRequest& wait) override {
         for (;;) {
+            // A stop signal ends every wait: the program is about to end.
+            if (stopSignal()) return std::nullopt;
             if (auto event = takePendingEvent()) return event;
             deferDialogSteps();
             const InputStep* head = steps_.empty() ? nullptr : &steps_.front();
@@ -90,6 +99,8 @@ public:
 
     // Full screen and the pointer picture change nothing that a headless
     // run can see; the questions are message boxes.
+    Clipboard& clipboard() override { return clipboard_; }
+
     void warpPointer(int x, int y) override {
         mouseX_ = x;
         mouseY_ = y;
@@ -116,6 +127,7 @@ public:
     std::optional<std::string> inputText(std::string_view caption, std::string_view prompt,
                                          std::string_view initial) override {
         for (;;) {
+            if (stopSignal()) return std::nullopt;
             if (!typedTexts_.empty()) {
                 std::string text = std::move(typedTexts_.front());
                 typedTexts_.pop_front();
@@ -213,6 +225,14 @@ private:
             writeShot(path);
             return true;
         }
+        if (step.kind == InputStep::Kind::Signal) {
+            // A signal while a box or dialog waits: it goes unanswered.
+            lastDelivery_ = clock_;
+            const int signal = step.amount;
+            steps_.pop_front();
+            sendStopSignal(signal);
+            return true;
+        }
         if (step.kind == InputStep::Kind::Answer || step.kind == InputStep::Kind::Type) {
             lastDelivery_ = clock_;
             if (step.kind == InputStep::Kind::Answer) answers_.push_back(step.answer);
@@ -225,6 +245,7 @@ private:
 
     MessageBoxAnswer takeAnswer() {
         for (;;) {
+            if (stopSignal()) return MessageBoxAnswer::No;
             if (!answers_.empty()) {
                 MessageBoxAnswer a = answers_.front();
                 answers_.pop_front();
@@ -305,6 +326,7 @@ private:
             case K::Shot: writeShot(step.text); break;
             case K::Answer: answers_.push_back(step.answer); break;
             case K::Type: typedTexts_.push_back(step.text); break;
+            case K::Signal: sendStopSignal(step.amount); break;
         }
     }
 
@@ -322,6 +344,7 @@ private:
     }
 
     HeadlessOptions options_;
+    LoggedClipboard clipboard_;
     std::uint32_t clock_;
     std::uint32_t lastDelivery_;
     std::deque<InputStep> steps_;
