@@ -21,6 +21,7 @@ const char kUsage[] =
     "  --seed N              seed of the random generator in a headless run (default 0)\n"
     "  --clock-start MS      start the virtual clock at MS\n"
     "  --fake-now \"YYYY-MM-DD HH:MM:SS\"  the wall clock of a headless run\n"
+    "  --statement-limit N   end with status 0 after N passes of the statement loop\n"
     "  --audio-out FILE      write the whole mix of the run as a WAV file\n"
     "  --list-commands       print every built-in command with its group\n"
     "  --check               report the script's mistakes without playing it (see README)\n"
@@ -85,6 +86,11 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(arg, "--clock-start")) {
             const char* v = value();
             if (!v || !parseNumber(v, options.clockStart)) return usageError("--clock-start needs a number", "");
+        } else if (!std::strcmp(arg, "--statement-limit")) {
+            const char* v = value();
+            std::uint32_t limit = 0;
+            if (!v || !parseNumber(v, limit)) return usageError("--statement-limit needs a number", "");
+            options.statementLimit = limit;
         } else if (!std::strcmp(arg, "--audio-out")) {
             const char* v = value();
             if (!v) return usageError("--audio-out needs a file", "");
