@@ -24,6 +24,7 @@
 #include "resources/movie_commands.h"
 #include "resources/sound_commands.h"
 #include "text/button_commands.h"
+#include "resources/save_commands.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
 
@@ -51,6 +52,7 @@ std::vector<CommandList> allCommandLists() {
         archiveCommands(),
         soundCommands(),
         movieCommands(),
+        saveCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),

@@ -7,6 +7,7 @@
 #include "graphics/sprite_commands.h"
 #include "resources/movie_session.h"
 #include "resources/sound_commands.h"
+#include "resources/save_game.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
 
@@ -18,4 +19,5 @@ void installAllHooks(EngineState& s) {
     installSpriteHooks(s);
     installSoundHooks(s);
     installMovieHooks(s);
+    installSaveHooks(s);
 }
