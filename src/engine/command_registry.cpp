@@ -21,6 +21,7 @@
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
+#include "resources/debug_commands.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
 
@@ -46,6 +47,7 @@ std::vector<CommandList> allCommandLists() {
         spriteCommands(),
         effectCommands(),
         archiveCommands(),
+        debugCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),

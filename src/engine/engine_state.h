@@ -21,6 +21,7 @@
 #include "graphics/sprite_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
+#include "resources/debug_trace.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
 #include "text/text_window.h"
@@ -56,4 +57,5 @@ struct EngineState {
     SurfaceSet surfaces;
     SceneState scene;
     SpriteTable sprites;
+    DebugState debug;
 };

@@ -5,6 +5,8 @@
 #include "engine/engine_state.h"
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
+#include "resources/debug_commands.h"
+#include "text/debug_window.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
 
@@ -14,4 +16,6 @@ void installAllHooks(EngineState& s) {
     installTextHooks(s);
     installSceneHooks(s);
     installSpriteHooks(s);
+    installDebugHooks(s);
+    installDebugWindowHooks(s);
 }
