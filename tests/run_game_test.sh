@@ -14,7 +14,8 @@
 #                         (each a fixed substring of one log line)
 #   expected_files.txt    files that must exist in the folder afterwards
 #   check.sh              run last in the copy of the folder: the test fails
-#                         when it fails (for the bytes of files the game wrote)
+#                         when it fails (for the bytes of files the game wrote);
+#                         EVENTS_FILE names the event log
 set -u
 quillorn=$1
 source_dir=$2
@@ -77,7 +78,7 @@ if [ -f expected_files.txt ]; then
     [ -e "$file" ] || { echo "missing file: $file"; failed=1; }
   done < expected_files.txt
 fi
-if [ -f check.sh ] && ! bash check.sh; then
+if [ -f check.sh ] && ! EVENTS_FILE="$work/events.jsonl" bash check.sh; then
   echo "check.sh failed"
   failed=1
 fi
