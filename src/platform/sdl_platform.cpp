@@ -395,7 +395,9 @@ public:
 
     std::optional<std::string> inputText(std::string_view, std::string_view, std::string_view initial) override {
         // The in-window text field arrives with the dialogs; until then the
-        // initial text stands as entered.
+        // initial text stands as entered, and a dialog without one goes
+        // unanswered (nothing was typed).
+        if (initial.empty()) return std::nullopt;
         return std::string(initial);
     }
 
