@@ -22,6 +22,8 @@
 #include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
 #include "resources/debug_commands.h"
+#include "resources/sound_commands.h"
+#include "text/button_commands.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
 
@@ -48,9 +50,12 @@ std::vector<CommandList> allCommandLists() {
         effectCommands(),
         archiveCommands(),
         debugCommands(),
+        soundCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),
         windowCommands(),
+        buttonCommands(),
+        selectionCommands(),
     };
 }

@@ -22,6 +22,8 @@
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
 #include "resources/debug_trace.h"
+#include "resources/sound_state.h"
+#include "text/button_state.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
 #include "text/text_window.h"
@@ -57,5 +59,8 @@ struct EngineState {
     SurfaceSet surfaces;
     SceneState scene;
     SpriteTable sprites;
+    SoundState sound;
+    ButtonState buttons;
+    SelectionState selection;
     DebugState debug;
 };

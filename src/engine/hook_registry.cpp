@@ -6,6 +6,7 @@
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "resources/debug_commands.h"
+#include "resources/sound_commands.h"
 #include "text/debug_window.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
@@ -16,6 +17,7 @@ void installAllHooks(EngineState& s) {
     installTextHooks(s);
     installSceneHooks(s);
     installSpriteHooks(s);
+    installSoundHooks(s);
     installDebugHooks(s);
     installDebugWindowHooks(s);
 }

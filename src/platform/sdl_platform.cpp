@@ -79,6 +79,11 @@ PadAction padAction(Uint8 button) {
     }
 }
 
+class SdlClipboard final : public Clipboard {
+public:
+    void setText(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
+};
+
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
         const char* value = std::getenv(name);
@@ -153,17 +158,6 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int width_ = 0, height_ = 0;
-};
-
-class SdlClipboard final : public Clipboard {
-public:
-    void setText(std::string_view utf8) override { SDL_SetClipboardText(std::string(utf8).c_str()); }
-    std::string text() override {
-        char* text = SDL_GetClipboardText();
-        std::string out = text ? text : "";
-        SDL_free(text);
-        return out;
-    }
 };
 
 // The window an input or window event names; 0 for the others.
@@ -337,6 +331,8 @@ public:
         if (window_) SDL_MinimizeWindow(window_);
     }
 
+    Clipboard& clipboard() override { return clipboard_; }
+
     void warpPointer(int x, int y) override {
         if (!window_) return;
         const ScreenPoint out = screenToOutput(placement(), width_, height_, x, y);
@@ -403,7 +399,7 @@ public:
 
     MessageBoxAnswer askInWindow(std::string_view caption, std::string_view text) override {
         if (!renderer_) return messageBox(caption, text, MessageBoxButtons::YesNo);
-        question_.emplace();
+        question_ = Question();
         question_->caption = caption;
         question_->text = text;
         // Drawn again only when something may have changed; a stop signal
@@ -425,7 +421,6 @@ public:
     }
 
     ToolWindow& debugWindow() override { return debugWindow_; }
-    Clipboard& clipboard() override { return clipboard_; }
 
 private:
     // A stop signal lands in a pipe, which this thread watches so that it
@@ -764,6 +759,8 @@ private:
         return std::nullopt;
     }
 
+    SdlClipboard clipboard_;
+
     bool sdlStarted_ = false;
     bool queueWakes_ = true;
     std::thread watcher_;
@@ -778,7 +775,6 @@ private:
     MenuStrip strip_;
     std::optional<Question> question_;
     SdlToolWindow debugWindow_{window_};
-    SdlClipboard clipboard_;
     bool stripVisible_ = true;
     bool fullScreen_ = false;
     int width_ = 640, height_ = 480;

@@ -1,6 +1,6 @@
-// Managers of the platform beside the game window: a second window that the
-// program draws itself (the debug window), and the clipboard.  Each platform
-// has one of each; the headless ones keep nothing on screen.
+// The manager of a second window beside the game window, which the program
+// draws itself (the debug window).  Each platform has one; the headless one
+// keeps nothing on screen.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +24,7 @@ public:
     virtual void present(const std::uint32_t* pixels, int width, int height) = 0;
 };
 
-class Clipboard {
-public:
-    virtual ~Clipboard() = default;
-    virtual void setText(std::string_view utf8) = 0;
-    virtual std::string text() = 0;
-};
-
-// The headless managers: the window exists but shows nothing; the clipboard
-// keeps its text in memory.
+// The headless window exists but shows nothing.
 class HeadlessToolWindow final : public ToolWindow {
 public:
     void open(std::string_view, int, int, int) override { open_ = true; }
@@ -42,15 +34,6 @@ public:
 
 private:
     bool open_ = false;
-};
-
-class MemoryClipboard final : public Clipboard {
-public:
-    void setText(std::string_view utf8) override { text_ = utf8; }
-    std::string text() override { return text_; }
-
-private:
-    std::string text_;
 };
 
 }  // namespace platform
