@@ -179,7 +179,10 @@ void drawStepBox(Canvas& canvas, const EngineState& s, const DebugWindowLayout& 
     canvas.fill(box, kPaper);
     canvas.frame(box, kFrame);
     if (s.debug.stepChecked) canvas.fill({box.x + 3, box.y + 3, 7, 7}, kInk);
-    canvas.text(platform::utf8ToSjis(kStepLabel), box.x + 18, r.y + (r.height - kFontPixels) / 2, r.x + r.width, kInk);
+    // The label is drawn in full cells, wider than the proportional face it
+    // was laid out for, so it may run past the control's right edge.
+    canvas.text(platform::utf8ToSjis(kStepLabel), box.x + 18, r.y + (r.height - kFontPixels) / 2,
+                debugWindowLayout().width, kInk);
 }
 
 DebugWindowRect promptButton(const DebugWindowLayout& layout) {
