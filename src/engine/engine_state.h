@@ -22,6 +22,7 @@
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
 #include "resources/debug_trace.h"
+#include "resources/movie_state.h"
 #include "resources/sound_state.h"
 #include "text/button_state.h"
 #include "text/input_flags.h"
@@ -63,4 +64,5 @@ struct EngineState {
     ButtonState buttons;
     SelectionState selection;
     DebugState debug;
+    MovieState movie;
 };

@@ -6,6 +6,7 @@
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "resources/debug_commands.h"
+#include "resources/movie_session.h"
 #include "resources/sound_commands.h"
 #include "text/debug_window.h"
 #include "text/window_display.h"
@@ -18,6 +19,7 @@ void installAllHooks(EngineState& s) {
     installSceneHooks(s);
     installSpriteHooks(s);
     installSoundHooks(s);
+    installMovieHooks(s);
     installDebugHooks(s);
     installDebugWindowHooks(s);
 }
