@@ -14,6 +14,7 @@
 #include "engine/random.h"
 #include "engine/run_state.h"
 #include "engine/script_text.h"
+#include "engine/statement_cache.h"
 #include "engine/session_options.h"
 #include "engine/variables.h"
 #include "graphics/image_state.h"
@@ -41,6 +42,7 @@ struct EngineState {
     RandomGenerator random;
 
     ScriptState script;
+    StatementCache statements;
     NestingDepth nesting;
     LabelTable labels;
     CallStack callStack;
