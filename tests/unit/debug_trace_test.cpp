@@ -38,6 +38,18 @@ TEST(DebugTrace, NextCommandReplacesTheWholeTextReadsIncluded) {
     EXPECT_EQ(platform::sjisToUtf8(t.s.debug.traceText), "0.txt line:2 命令:mov\r\n> mov %3,4\n");
 }
 
+TEST(DebugTrace, ArrayElementReadShowsTheArrayNumberAndValue) {
+    TracedScript t("?1[2]\n");
+    ArrayRecord array;
+    array.number = 1;
+    array.maxima = {3};
+    array.elements = {0, 0, 9, 0};
+    t.s.variables.arrayIndex.emplace(1, 0);
+    t.s.variables.arrays.push_back(array);
+    readNumericTerm(t.s);
+    EXPECT_EQ(platform::sjisToUtf8(t.s.debug.traceText), "\r\n配列変数?1へアクセス：値9");
+}
+
 TEST(DebugTrace, LastLineWithoutLineFeedEndsAtTheScriptsEnd) {
     TracedScript t("a\nbg \"x\",1");
     t.cursorAfter("bg \"x\",1");
