@@ -13,6 +13,9 @@
 #   expected_events.txt   lines that must appear in the event log, in this order
 #                         (each a fixed substring of one log line)
 #   expected_files.txt    files that must exist in the folder afterwards
+#   check.sh              run last in the copy of the folder: the test fails
+#                         when it fails (for the bytes of files the game wrote);
+#                         EVENTS_FILE names the event log
 set -u
 quillorn=$1
 source_dir=$2
@@ -74,6 +77,10 @@ if [ -f expected_files.txt ]; then
     [ -z "$file" ] && continue
     [ -e "$file" ] || { echo "missing file: $file"; failed=1; }
   done < expected_files.txt
+fi
+if [ -f check.sh ] && ! EVENTS_FILE="$work/events.jsonl" bash check.sh; then
+  echo "check.sh failed"
+  failed=1
 fi
 if [ "$failed" != 0 ]; then
   echo "--- stdout"; cat "$work/stdout"
