@@ -16,6 +16,7 @@
 #include "engine/script_text.h"
 #include "engine/session_options.h"
 #include "engine/variables.h"
+#include "graphics/drawing_state.h"
 #include "graphics/image_state.h"
 #include "graphics/scene_state.h"
 #include "graphics/sprite_state.h"
@@ -56,4 +57,5 @@ struct EngineState {
     SurfaceSet surfaces;
     SceneState scene;
     SpriteTable sprites;
+    DrawingState drawing;
 };

@@ -3,6 +3,7 @@
 
 #include "engine/control_flow.h"
 #include "engine/engine_state.h"
+#include "graphics/drawing_commands.h"
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "text/window_display.h"
@@ -14,4 +15,5 @@ void installAllHooks(EngineState& s) {
     installTextHooks(s);
     installSceneHooks(s);
     installSpriteHooks(s);
+    installDrawingHooks(s);
 }

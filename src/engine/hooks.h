@@ -96,6 +96,8 @@ struct EngineHooks {
     // A sprite string's S operation: FILE played once on wave CHANNEL; an
     // empty FILE stops the channel.
     std::function<void(EngineState&, int channel, const std::string& file)> playSpriteStringSound;
+    // The button picture of `btndef`, or none (`blt` draws from it).
+    std::function<const Surface*(EngineState&)> buttonPicture;
     // A line for the debugger's trace output, when tracing is on.
     std::function<void(EngineState&, std::string_view line)> debugTrace;
 };
