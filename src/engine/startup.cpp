@@ -210,6 +210,7 @@ int runProgram(const ProgramOptions& options) {
         if (end.status != kExitStalled) shutDown(s);
         status = end.status;
     }
+    s.drawing.recording.reset();  // however the run ended
     logExit(status);
     platform::releaseInstanceGuard();
     platform::releaseSharedLibraries();
