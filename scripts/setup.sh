@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libgif-dev libpixman-1-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-ipafont-gothic fonts-ipafont-mincho
   liblua5.4-dev
+  libavformat-dev libavcodec-dev libavutil-dev
   xdg-utils
 )
 
