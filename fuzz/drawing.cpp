@@ -32,14 +32,14 @@ private:
 constexpr int kWidth = 64, kHeight = 48;
 
 EngineState& drawingState() {
-    static EngineState s = [] {
-        EngineState state;
-        state.script.screenWidth = kWidth;
-        state.script.screenHeight = kHeight;
-        state.surfaces.createAtScreenSize(kWidth, kHeight);
+    static EngineState* s = [] {
+        auto* state = new EngineState;
+        state->script.screenWidth = kWidth;
+        state->script.screenHeight = kHeight;
+        state->surfaces.createAtScreenSize(kWidth, kHeight);
         return state;
     }();
-    return s;
+    return *s;
 }
 
 void fillSprite(EngineState& s, Bytes& in) {

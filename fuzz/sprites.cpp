@@ -118,19 +118,20 @@ void drawSprites(Bytes& in) {
     }
 }
 
+// The state is made once, in place: it holds the sound bank, which is never copied.
 EngineState& spriteState() {
-    static EngineState s = [] {
-        EngineState state;
-        state.hooks.playSpriteStringSound = [](EngineState&, int, const std::string&) {};
+    static EngineState* const s = [] {
+        auto* state = new EngineState;
+        state->hooks.playSpriteStringSound = [](EngineState&, int, const std::string&) {};
         for (int n : {0, 1, 5, 10, 999}) {
-            SpriteSlot& slot = state.sprites.sprites[static_cast<size_t>(n)];
+            SpriteSlot& slot = state->sprites.sprites[static_cast<size_t>(n)];
             slot.tag = "x";
             slot.surface.createBlank(8, 4, 24);
             slot.surface.cellCount = 2;
         }
         return state;
     }();
-    return s;
+    return *s;
 }
 
 void runString(const std::uint8_t* data, size_t size) {

@@ -22,6 +22,8 @@
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
+#include "resources/sound_commands.h"
+#include "text/button_commands.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
 
@@ -49,9 +51,12 @@ std::vector<CommandList> allCommandLists() {
         drawingCommands(),
         pictureToolCommands(),
         archiveCommands(),
+        soundCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),
         windowCommands(),
+        buttonCommands(),
+        selectionCommands(),
     };
 }

@@ -22,6 +22,8 @@
 #include "graphics/sprite_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
+#include "resources/sound_state.h"
+#include "text/button_state.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
 #include "text/text_window.h"
@@ -58,4 +60,7 @@ struct EngineState {
     SceneState scene;
     SpriteTable sprites;
     DrawingState drawing;
+    SoundState sound;
+    ButtonState buttons;
+    SelectionState selection;
 };

@@ -6,6 +6,7 @@
 #include "graphics/drawing_commands.h"
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
+#include "resources/sound_commands.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
 
@@ -16,4 +17,5 @@ void installAllHooks(EngineState& s) {
     installSceneHooks(s);
     installSpriteHooks(s);
     installDrawingHooks(s);
+    installSoundHooks(s);
 }

@@ -55,6 +55,10 @@ struct EngineHooks {
     std::function<void(EngineState&)> readReadMarks;
     std::function<void(EngineState&)> afterDefinitionBlock;
     std::function<void(EngineState&)> stopAllSound;
+    // The way out, after everything else: the audio output is completed.
+    std::function<void(EngineState&)> closeDevices;
+    // A click, selection, menu or lookback voice (one file, played once).
+    std::function<void(EngineState&, const std::string& file)> playSystemVoice;
     // `errorsave`: the game is saved into slot 999 before an error report.
     std::function<void(EngineState&)> errorSave;
     // `game`: the definition block ends (menus, fonts, layer plug-ins).
@@ -74,7 +78,8 @@ struct EngineHooks {
     std::function<void(EngineState&, Surface& target, const ClipRect& rect)> composeTextWindow;
     // The `windowchip` sprites appear or disappear with the text window.
     std::function<void(EngineState&, bool visible)> windowChipsVisible;
-    // A right click or Escape during a click wait of KIND ('@' or '\\'):
+    // A right click or Escape during a click wait of KIND ('@' or '\\', or
+    // 's' in a selection):
     // the right-click action; true when the wait is to end.
     std::function<bool(EngineState&, char kind)> rightClickAction;
     // The voice channel is playing (auto mode waits for its end).
@@ -91,13 +96,14 @@ struct EngineHooks {
     std::function<bool(const EngineState&)> textGosubForPage;
     // A click stops a voice of the short voice form that ends at a click.
     std::function<void(EngineState&)> clickStopsVoice;
+    // The persistent files (global variables, read marks) are written now,
+    // as a long button wait does once after a second.
+    std::function<void(EngineState&)> flushPersistentState;
     // The "d" key in debug mode.
     std::function<void(EngineState&)> openDebugFacility;
     // A sprite string's S operation: FILE played once on wave CHANNEL; an
     // empty FILE stops the channel.
     std::function<void(EngineState&, int channel, const std::string& file)> playSpriteStringSound;
-    // The button picture of `btndef`, or none (`blt` draws from it).
-    std::function<const Surface*(EngineState&)> buttonPicture;
     // A line for the debugger's trace output, when tracing is on.
     std::function<void(EngineState&, std::string_view line)> debugTrace;
 };

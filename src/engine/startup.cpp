@@ -211,6 +211,7 @@ int runProgram(const ProgramOptions& options) {
         status = end.status;
     }
     s.drawing.recording.reset();  // however the run ended
+    if (s.hooks.closeDevices) s.hooks.closeDevices(s);
     logExit(status);
     platform::releaseInstanceGuard();
     platform::releaseSharedLibraries();

@@ -119,9 +119,9 @@ void cmdBlt(EngineState& s) {
         sw = readIntegerExpression(s);
         sh = readNextInteger(s);
     }
-    const Surface* picture = s.hooks.buttonPicture ? s.hooks.buttonPicture(s) : nullptr;
-    if (!picture || !picture->hasImage()) return;
-    stretchBlt(windowPicture(s), dx, dy, dw, dh, picture->image, sx, sy, sw, sh);
+    const Surface& picture = s.buttons.buttonImage;  // `btndef`
+    if (!picture.hasImage()) return;
+    stretchBlt(windowPicture(s), dx, dy, dw, dh, picture.image, sx, sy, sw, sh);
     presentWindowPicture(s);
 }
 

@@ -78,6 +78,11 @@ PadAction padAction(Uint8 button) {
     }
 }
 
+class SdlClipboard final : public Clipboard {
+public:
+    void setText(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
+};
+
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
         const char* value = std::getenv(name);
@@ -251,6 +256,8 @@ public:
         if (window_) SDL_MinimizeWindow(window_);
     }
 
+    Clipboard& clipboard() override { return clipboard_; }
+
     void warpPointer(int x, int y) override {
         if (!window_) return;
         const ScreenPoint out = screenToOutput(placement(), width_, height_, x, y);
@@ -315,7 +322,7 @@ public:
 
     MessageBoxAnswer askInWindow(std::string_view caption, std::string_view text) override {
         if (!renderer_) return messageBox(caption, text, MessageBoxButtons::YesNo);
-        question_.emplace();
+        question_ = Question();
         question_->caption = caption;
         question_->text = text;
         // Drawn again only when something may have changed; a stop signal
@@ -628,6 +635,8 @@ private:
         }
         return std::nullopt;
     }
+
+    SdlClipboard clipboard_;
 
     bool sdlStarted_ = false;
     bool queueWakes_ = true;

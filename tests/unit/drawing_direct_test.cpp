@@ -130,8 +130,8 @@ TEST(DirectDrawing, DrawShowsTheDisplayAndTheWindowCopiesReadIt) {
 
 TEST(DirectDrawing, BltStretchesTheButtonPictureOntoTheWindow) {
     const Surface picture = image_test::surface24(4, 4, [](int x, int) { return x < 2 ? kRed : kGreen; });
-    SpriteRun game("blt 100,100,8,8,0,0,4,4\nblt 0,0,2,2,2,0");
-    game.s.hooks.buttonPicture = [&picture](EngineState&) { return &picture; };
+    SpriteRun game("btndef \"buttons.bmp\"\nblt 100,100,8,8,0,0,4,4\nblt 0,0,2,2,2,0");
+    game.folder.write("buttons.bmp", image_test::bmpFile(picture.image));
     game.playOk();
     Surface window;
     window.image = game.s.drawing.windowPicture;
