@@ -128,6 +128,19 @@ TEST(DirectDrawing, DrawShowsTheDisplayAndTheWindowCopiesReadIt) {
     EXPECT_TRUE(background.s.surfaces.background.name.empty());
 }
 
+TEST(DirectDrawing, DrawtextLaysTheTextWindowOverTheDisplay) {
+    // The window covers the whole screen (its right and bottom edges lie
+    // past it) and multiplies by #999999.
+    SpriteRun game("あ@\ndrawfill 255,255,255\ndrawtext", "", {"click"});
+    game.playOk();
+    EXPECT_EQ(at(game.display(), 600, 400), grey(0x99));
+    EXPECT_EQ(at(game.display(), 639, 479), grey(0x99));
+
+    SpriteRun hidden("drawfill 255,255,255\ndrawtext");  // no window shown
+    hidden.playOk();
+    EXPECT_EQ(at(hidden.display(), 600, 400), grey(255));
+}
+
 TEST(DirectDrawing, BltStretchesTheButtonPictureOntoTheWindow) {
     const Surface picture = image_test::surface24(4, 4, [](int x, int) { return x < 2 ? kRed : kGreen; });
     SpriteRun game("btndef \"buttons.bmp\"\nblt 100,100,8,8,0,0,4,4\nblt 0,0,2,2,2,0");
