@@ -306,6 +306,9 @@ TEST(AviRecording, ErrorTexts) {
         {"aviwriteopen \"nofolder/x.avi\",30,10", "書き込み先AVIファイルを開けませんでした。"},
         {"aviwrite 0", "AVIファイルへの書き込みに失敗しました。"},
         {"aviwriteopen \"x.avi\",30,10\naviwriteclose\naviwrite 0", "AVIファイルへの書き込みに失敗しました。"},
+        {"aviwriteopen \"/dev/full\",30,10\naviwrite 0", "AVIファイルへの書き込みに失敗しました。"},  // disk full
+        // 200 million empty frames would pass the 32-bit RIFF sizes.
+        {"aviwriteopen \"x.avi\",30,10\naviwrite 200000000", "AVIファイルへの書き込みに失敗しました。"},
     };
     for (const Case& c : cases) {
         SpriteRun game(c.lines);
