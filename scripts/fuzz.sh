@@ -3,7 +3,7 @@
 #
 #   bash scripts/fuzz.sh [SECONDS [TARGET...]]
 #
-# SECONDS defaults to 30 per target; TARGET is script, images, archives sprites or sounds
+# SECONDS defaults to 30 per target; TARGET is script, images, archives, sprites or sounds
 # (default: all of them).  Each run starts from fuzz/corpus/TARGET, which it
 # only reads: what the fuzzer finds on the way goes to a temporary folder.
 # A crash, a sanitizer report, a leak or a hang ends the script with a failure
