@@ -70,6 +70,9 @@ TEST(DirectDrawing, PixelsDrawnIntoTheDisplay) {
         // Twice the size: u = 5 + (px - 100) / 2.
         {masked + "drawsp3 6,0,255,100,100,2000,0,0,2000", 0,
          {{90, 100, kRed}, {109, 100, kRed}, {89, 100, kBlack}, {110, 100, kBlack}}},
+        // A shear, mapped back as written: u = 5 + dx + dy / 2, v = 5 + dy.
+        {masked + "drawsp3 6,0,255,100,100,1000,500,0,1000", 0,
+         {{93, 104, kRed}, {92, 104, kBlack}, {102, 104, kRed}, {103, 104, kBlack}, {100, 105, kBlack}}},
         // Mask 128: d = T[128][0] + T[127][255]; with alpha 100 e = T[127][100] = 49.
         {masked + "drawsp3 6,0,255,100,100,1000,0,0,1000", 128, {{100, 100, {0, 0, 127}}}},
         {masked + "drawsp3 6,0,100,100,100,1000,0,0,1000", 128, {{100, 100, {0, 0, 49}}}},
