@@ -22,6 +22,7 @@
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
+#include "resources/movie_commands.h"
 #include "resources/sound_commands.h"
 #include "text/button_commands.h"
 #include "text/text_part.h"
@@ -52,6 +53,7 @@ std::vector<CommandList> allCommandLists() {
         pictureToolCommands(),
         archiveCommands(),
         soundCommands(),
+        movieCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),
