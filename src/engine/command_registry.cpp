@@ -16,6 +16,7 @@
 #include "engine/tag_commands.h"
 #include "engine/time_commands.h"
 #include "engine/variables.h"
+#include "graphics/drawing_commands.h"
 #include "graphics/effect_commands.h"
 #include "graphics/image_commands.h"
 #include "graphics/scene_commands.h"
@@ -50,6 +51,8 @@ std::vector<CommandList> allCommandLists() {
         sceneCommands(),
         spriteCommands(),
         effectCommands(),
+        drawingCommands(),
+        pictureToolCommands(),
         archiveCommands(),
         debugCommands(),
         soundCommands(),

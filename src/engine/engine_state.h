@@ -17,6 +17,7 @@
 #include "engine/statement_cache.h"
 #include "engine/session_options.h"
 #include "engine/variables.h"
+#include "graphics/drawing_state.h"
 #include "graphics/image_state.h"
 #include "graphics/scene_state.h"
 #include "graphics/sprite_state.h"
@@ -63,6 +64,7 @@ struct EngineState {
     SurfaceSet surfaces;
     SceneState scene;
     SpriteTable sprites;
+    DrawingState drawing;
     SoundState sound;
     ButtonState buttons;
     SelectionState selection;

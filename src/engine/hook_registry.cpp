@@ -3,6 +3,7 @@
 
 #include "engine/control_flow.h"
 #include "engine/engine_state.h"
+#include "graphics/drawing_commands.h"
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "resources/debug_commands.h"
@@ -19,6 +20,7 @@ void installAllHooks(EngineState& s) {
     installTextHooks(s);
     installSceneHooks(s);
     installSpriteHooks(s);
+    installDrawingHooks(s);
     installSoundHooks(s);
     installMovieHooks(s);
     installSaveHooks(s);

@@ -48,12 +48,14 @@ void shutDown(EngineState& s) {
     if (s.dispatch.callbacks.count(":end") && s.hooks.luaCallback) s.hooks.luaCallback(s, ":end", std::string());
     if (s.hooks.writePersistent) s.hooks.writePersistent(s);
     if (s.hooks.stopAllSound) s.hooks.stopAllSound(s);
+    s.drawing.recording.reset();  // an open AVI recording is finished, not lost
     platform::releaseInstanceGuard();
 }
 
 void reportScriptError(EngineState& s, const ScriptErrorRaised& error) {
     platform::releaseInstanceGuard();
     if (s.hooks.errorSave) s.hooks.errorSave(s);
+    s.drawing.recording.reset();
     std::string text = composeErrorReport(s, error);
     if (s.platform) s.platform->errorBox(error.caption, text);
     if (s.hooks.stopAllSound) s.hooks.stopAllSound(s);
@@ -210,6 +212,7 @@ int runProgram(const ProgramOptions& options) {
         if (end.status != kExitStalled) shutDown(s);
         status = end.status;
     }
+    s.drawing.recording.reset();  // however the run ended
     if (s.hooks.closeDevices) s.hooks.closeDevices(s);
     logExit(status);
     platform::releaseInstanceGuard();

@@ -9,6 +9,7 @@
 #include "graphics/effect_frames.h"
 #include "graphics/effect_plugins.h"
 #include "graphics/surface_blit.h"
+#include "graphics/window_picture.h"
 #include "platform/event_log.h"
 #include "platform/platform.h"
 #include "text/event_loop.h"
@@ -98,13 +99,7 @@ bool EffectRun::paceTo(std::int64_t offset) {
     return !stopped;
 }
 
-void presentSurface(EngineState& s, const Surface& surface) {
-    const DibImage& image = surface.image;
-    if (!s.platform || !image.hasImage() || image.bitCount != 24) return;
-    platform::FrameView view{image.bits.data(), image.width, image.height, image.stride};
-    if (s.hooks.overlayMovie) s.hooks.overlayMovie(s, view);
-    s.platform->present(view);
-}
+void presentSurface(EngineState& s, const Surface& surface) { showInWindow(s, surface.image); }
 
 void runEffectOverDirtyRect(EngineState& s, const EffectSpec& effect) {
     runEffect(s, effect, s.scene.dirty.asClip());

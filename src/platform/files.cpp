@@ -110,6 +110,25 @@ bool removeFile(const fs::path& path) {
     return fs::remove(path, ec);
 }
 
+bool renameFile(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+std::optional<fs::path> makeFolder(std::string_view name) {
+    if (auto existing = resolveExisting(name)) {
+        std::error_code ec;
+        if (fs::is_directory(*existing, ec)) return existing;
+        return std::nullopt;
+    }
+    const fs::path path = resolveForWriting(name);
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) return std::nullopt;
+    return path;
+}
+
 std::optional<std::uint64_t> fileSize(const fs::path& path) {
     std::error_code ec;
     auto size = fs::file_size(path, ec);

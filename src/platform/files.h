@@ -37,6 +37,10 @@ std::optional<Bytes> readFile(const std::filesystem::path& path);
 std::optional<Bytes> readNamedFile(std::string_view name);
 bool writeFile(const std::filesystem::path& path, const void* data, size_t size);
 bool removeFile(const std::filesystem::path& path);
+// Replaces TO with FROM in one step (both in the same folder).
+bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// The folder NAME names, made (with its parents) when missing; nothing on failure.
+std::optional<std::filesystem::path> makeFolder(std::string_view name);
 std::optional<std::uint64_t> fileSize(const std::filesystem::path& path);
 
 // A file open for streaming; closed when destroyed.  Modes are those of fopen.

@@ -1,6 +1,7 @@
 #include "text/window_display.h"
 
 #include "engine/engine_state.h"
+#include "graphics/window_picture.h"
 #include "platform/font_files.h"
 #include "platform/platform.h"
 #include "text/event_loop.h"
@@ -14,13 +15,7 @@ constexpr std::uint32_t kTimerDelay = 500 + 30;
 
 }  // namespace
 
-void presentDisplay(EngineState& s) {
-    const DibImage& image = s.surfaces.display.image;
-    if (!s.platform || !image.hasImage() || image.bitCount != 24) return;
-    platform::FrameView view{image.bits.data(), image.width, image.height, image.stride};
-    if (s.hooks.overlayMovie) s.hooks.overlayMovie(s, view);
-    s.platform->present(view);
-}
+void presentDisplay(EngineState& s) { showInWindow(s, s.surfaces.display.image); }
 
 void installWindowHooks(EngineState& s) {
     s.hooks.createScreen = [](EngineState& state) {
