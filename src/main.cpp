@@ -19,6 +19,7 @@ const char kUsage[] =
     "  --seed N              seed of the random generator in a headless run (default 0)\n"
     "  --clock-start MS      start the virtual clock at MS\n"
     "  --fake-now \"YYYY-MM-DD HH:MM:SS\"  the wall clock of a headless run\n"
+    "  --audio-out FILE      write the whole mix of the run as a WAV file\n"
     "  --list-commands       print every built-in command with its group\n"
     "  --help, --version\n";
 
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(arg, "--clock-start")) {
             const char* v = value();
             if (!v || !parseNumber(v, options.clockStart)) return usageError("--clock-start needs a number", "");
+        } else if (!std::strcmp(arg, "--audio-out")) {
+            const char* v = value();
+            if (!v) return usageError("--audio-out needs a file", "");
+            options.session.audioOut = v;
         } else if (!std::strcmp(arg, "--fake-now")) {
             const char* v = value();
             if (!v) return usageError("--fake-now needs a date and time", "");
@@ -99,5 +104,6 @@ int main(int argc, char** argv) {
     };
     absolute(options.inputFile);
     absolute(options.eventsFile);
+    absolute(options.session.audioOut);
     return runProgram(options);
 }

@@ -20,6 +20,7 @@
 #include "graphics/image_commands.h"
 #include "graphics/scene_commands.h"
 #include "resources/archive_commands.h"
+#include "resources/sound_commands.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
 
@@ -44,6 +45,7 @@ std::vector<CommandList> allCommandLists() {
         sceneCommands(),
         effectCommands(),
         archiveCommands(),
+        soundCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),

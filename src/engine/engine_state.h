@@ -20,6 +20,7 @@
 #include "graphics/scene_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
+#include "resources/sound_state.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
 #include "text/text_window.h"
@@ -54,4 +55,5 @@ struct EngineState {
     ImageState images;
     SurfaceSet surfaces;
     SceneState scene;
+    SoundState sound;
 };

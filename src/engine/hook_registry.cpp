@@ -4,6 +4,7 @@
 #include "engine/control_flow.h"
 #include "engine/engine_state.h"
 #include "graphics/scene_commands.h"
+#include "resources/sound_commands.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
 
@@ -12,4 +13,5 @@ void installAllHooks(EngineState& s) {
     installWindowHooks(s);
     installTextHooks(s);
     installSceneHooks(s);
+    installSoundHooks(s);
 }

@@ -55,6 +55,10 @@ struct EngineHooks {
     std::function<void(EngineState&)> readReadMarks;
     std::function<void(EngineState&)> afterDefinitionBlock;
     std::function<void(EngineState&)> stopAllSound;
+    // The way out, after everything else: the audio output is completed.
+    std::function<void(EngineState&)> closeDevices;
+    // A click, selection, menu or lookback voice (one file, played once).
+    std::function<void(EngineState&, const std::string& file)> playSystemVoice;
     // `errorsave`: the game is saved into slot 999 before an error report.
     std::function<void(EngineState&)> errorSave;
     // `game`: the definition block ends (menus, fonts, layer plug-ins).

@@ -199,6 +199,7 @@ int runProgram(const ProgramOptions& options) {
         if (end.status != kExitStalled) shutDown(s);
         status = end.status;
     }
+    if (s.hooks.closeDevices) s.hooks.closeDevices(s);
     logExit(status);
     platform::releaseSharedLibraries();
     platform::removePrivateTempFolder();

@@ -277,7 +277,7 @@ public:
 
     MessageBoxAnswer askInWindow(std::string_view caption, std::string_view text) override {
         if (!renderer_) return messageBox(caption, text, MessageBoxButtons::YesNo);
-        question_.emplace();
+        question_ = Question();
         question_->caption = caption;
         question_->text = text;
         std::optional<MessageBoxAnswer> answer;

@@ -39,21 +39,6 @@ bool isInside(const fs::path& path, const fs::path& folder) {
     return folderEnd == folder.end();
 }
 
-// The plug-in file a registration names, found in the game folder: the name
-// as written, or for a Windows-style "x.dll" a shared library "x.so" beside
-// it.  A path that leads out of the game folder is never loaded.
-std::optional<fs::path> pluginPath(std::string_view library) {
-    std::error_code ec;
-    const fs::path gameFolder = fs::canonical(fs::current_path(ec), ec);
-    if (ec) return std::nullopt;
-    std::string spelling(library);
-    auto path = platform::resolveExisting(spelling);
-    if (!path && spelling.size() > 4 && spelling.ends_with(".dll"))
-        path = platform::resolveExisting(spelling.substr(0, spelling.size() - 4) + ".so");
-    if (!path || !isInside(*path, gameFolder)) return std::nullopt;
-    return path;
-}
-
 bool extractWithBuiltInReader(std::string_view archiveName, std::string_view name, const fs::path& target) {
     auto path = platform::resolveExisting(archiveName);
     if (!path) return false;
@@ -78,7 +63,7 @@ struct MallocBlock {
 
 bool extractWithPlugin(std::string_view archiveName, std::string_view library, std::string_view name,
                        const fs::path& target) {
-    auto plugin = pluginPath(library);
+    auto plugin = pluginLibraryPath(library);
     auto archive = platform::resolveExisting(archiveName);
     if (!plugin || !archive) return false;
     auto getInfo = reinterpret_cast<QuilArcGetFileInfo>(platform::sharedLibrarySymbol(*plugin, "GetFileInfo"));
@@ -104,6 +89,22 @@ bool extractWithPlugin(std::string_view archiveName, std::string_view library, s
 }
 
 }  // namespace
+
+// The plug-in file a registration names, found in the game folder: the name
+// as written, or for a Windows-style "x.dll" a shared library "x.so" beside
+// it.  A path that leads out of the game folder is never loaded.
+std::optional<fs::path> pluginLibraryPath(std::string_view library) {
+    std::error_code ec;
+    const fs::path gameFolder = fs::canonical(fs::current_path(ec), ec);
+    if (ec) return std::nullopt;
+    std::string spelling(library);
+    auto path = platform::resolveExisting(spelling);
+    if (!path && spelling.size() > 4 && spelling.ends_with(".dll"))
+        path = platform::resolveExisting(spelling.substr(0, spelling.size() - 4) + ".so");
+    if (!path || !isInside(*path, gameFolder)) return std::nullopt;
+    return path;
+}
+
 
 bool extractFromExternalArchives(const ArchiveState& archives, std::string_view name, const fs::path& target) {
     for (const std::string& text : archives.externalArchives) {

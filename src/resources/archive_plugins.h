@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 struct ArchiveState;
@@ -15,3 +16,8 @@ struct ArchiveState;
 // holding it.  A failure to write TARGET is a script error.
 bool extractFromExternalArchives(const ArchiveState& archives, std::string_view name,
                                  const std::filesystem::path& target);
+
+// The plug-in file a registration names, found in the game folder: the name
+// as written, or for a Windows-style "x.dll" a shared library "x.so" beside
+// it.  Nothing for a path that leads out of the game folder.
+std::optional<std::filesystem::path> pluginLibraryPath(std::string_view library);

@@ -236,7 +236,7 @@ void showLookback(EngineState& s) {
         next = std::clamp(next, 1, log.committedCount());
         if (next == page) return;
         page = next;
-        if (!log.lookbackVoice.empty() && s.hooks.playVoice) s.hooks.playVoice(s, VoiceShorthand::Wave, log.lookbackVoice);
+        if (!log.lookbackVoice.empty() && s.hooks.playSystemVoice) s.hooks.playSystemVoice(s, log.lookbackVoice);
         show();
     };
     KeyRepeat keys;

@@ -213,9 +213,9 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
         if (waitInterrupted(s)) return false;
     }
     if (endedByAction) return !waitInterrupted(s);
-    if (!flow.skipMode && s.hooks.playVoice) {
+    if (!flow.skipMode && s.hooks.playSystemVoice) {
         const std::string& voice = flow.clickVoices[kind == ClickWaitKind::Page ? 1 : 0];
-        if (!voice.empty()) s.hooks.playVoice(s, VoiceShorthand::Wave, voice);
+        if (!voice.empty()) s.hooks.playSystemVoice(s, voice);
     }
     return true;
 }

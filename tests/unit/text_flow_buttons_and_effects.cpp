@@ -173,7 +173,7 @@ TEST_P(LookbackTurns, TurnsThatManyPages) {
     TextRun run(game("lookbackvoice \"turn.wav\"\n", "textspeed 0\nあ\ntextclear\nい\ntextclear\nう\ntextclear\nえ\ntextclear\nお\ntextclear\nか@"), steps);
     int turns = 0;
     run.afterReset = [&](EngineState& s) {
-        s.hooks.playVoice = [&](EngineState&, VoiceShorthand, const std::string& file) {
+        s.hooks.playSystemVoice = [&](EngineState&, const std::string& file) {
             if (file == "turn.wav") ++turns;
         };
     };
@@ -227,7 +227,7 @@ TEST_P(LookbackButtonLooks, ShowTheOnPictureUnderThePointer) {
                 steps);
     std::vector<Bgr> up, down;
     run.afterReset = [&](EngineState& s) {
-        s.hooks.playVoice = [&](EngineState& state, VoiceShorthand, const std::string&) {
+        s.hooks.playSystemVoice = [&](EngineState& state, const std::string&) {
             up.push_back(image_test::at(state.surfaces.display, 630, 5));
             down.push_back(image_test::at(state.surfaces.display, 630, 475));
         };
