@@ -20,6 +20,7 @@
 #include "graphics/image_commands.h"
 #include "graphics/scene_commands.h"
 #include "resources/archive_commands.h"
+#include "resources/music_commands.h"
 #include "resources/sound_commands.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
@@ -46,6 +47,7 @@ std::vector<CommandList> allCommandLists() {
         effectCommands(),
         archiveCommands(),
         soundCommands(),
+        musicCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),

@@ -20,6 +20,7 @@
 #include "graphics/scene_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
+#include "resources/music_state.h"
 #include "resources/sound_state.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
@@ -56,4 +57,5 @@ struct EngineState {
     SurfaceSet surfaces;
     SceneState scene;
     SoundState sound;
+    MusicState music;  // after the sound: its thread ends before the mixer goes
 };

@@ -4,6 +4,7 @@
 #include "engine/control_flow.h"
 #include "engine/engine_state.h"
 #include "graphics/scene_commands.h"
+#include "resources/music_commands.h"
 #include "resources/sound_commands.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
@@ -14,4 +15,5 @@ void installAllHooks(EngineState& s) {
     installTextHooks(s);
     installSceneHooks(s);
     installSoundHooks(s);
+    installMusicHooks(s);
 }
