@@ -16,6 +16,15 @@ packages=(
   xdg-utils
 )
 
+# Extras that only some reports need, installed when asked for by name:
+#   xvfb  a virtual X display for bench/idle_cpu.sh
+for extra in "$@"; do
+  case "$extra" in
+    xvfb) packages+=(xvfb) ;;
+    *) echo "setup: unknown extra '$extra'" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -6,6 +6,7 @@
 
 #include "engine/dispatcher.h"
 #include "engine/startup.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -105,5 +106,8 @@ int main(int argc, char** argv) {
     absolute(options.inputFile);
     absolute(options.eventsFile);
     absolute(options.session.audioOut);
+    // Only the program itself: the fuzzers and benchmarks that run games
+    // in-process keep their own handling of these signals.
+    platform::installStopSignals();
     return runProgram(options);
 }

@@ -76,9 +76,6 @@ struct EngineHooks {
     // The text window's layer (background and glyphs) drawn over TARGET
     // within RECT: the last layer of the composition (the text window).
     std::function<void(EngineState&, Surface& target, const ClipRect& rect)> composeTextWindow;
-    // Recomposes RECT of the screen and brings it to the display; without
-    // it the text window lays itself over a copy of the scene.
-    std::function<void(EngineState&, const ClipRect& rect)> recomposeScreen;
     // The `windowchip` sprites appear or disappear with the text window.
     std::function<void(EngineState&, bool visible)> windowChipsVisible;
     // A right click or Escape during a click wait of KIND ('@' or '\\'):

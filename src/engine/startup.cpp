@@ -155,8 +155,16 @@ int runProgram(const ProgramOptions& options) {
     headless.clockStart = options.clockStart;
     headless.onStall = stalled;
     headless.writePng = writeFramePng;
+    std::string noWindow;
     std::unique_ptr<platform::Platform> platform =
-        options.session.headless ? platform::makeHeadlessPlatform(headless) : platform::makeSdlPlatform();
+        options.session.headless ? platform::makeHeadlessPlatform(headless) : platform::makeSdlPlatform(noWindow);
+    if (!platform) {
+        std::fprintf(stderr,
+                     "quillorn: cannot open a window: %s; run with --headless, or name a video driver that works "
+                     "here in SDL_VIDEODRIVER\n",
+                     noWindow.c_str());
+        return kExitRefused;
+    }
     s.platform = platform.get();
 
     std::error_code ec;
@@ -178,6 +186,7 @@ int runProgram(const ProgramOptions& options) {
         return refuse(*platform, "このプログラムの実行にはハイカラー以上の環境が必要です。");
     }
     s.random.seed(options.session.headless ? options.session.seed : platform->now());
+    platform::removeStaleTempFolders();
     platform::privateTempFolder();
     platform->openWindow(s.script.screenWidth, s.script.screenHeight, kWindowTitle);
     if (s.hooks.startDevices) s.hooks.startDevices(s);
@@ -201,6 +210,7 @@ int runProgram(const ProgramOptions& options) {
     }
     if (s.hooks.closeDevices) s.hooks.closeDevices(s);
     logExit(status);
+    platform::releaseInstanceGuard();
     platform::releaseSharedLibraries();
     platform::removePrivateTempFolder();
     s.platform = nullptr;

@@ -24,6 +24,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitScriptError = 1;
 constexpr int kExitRefused = 2;
 constexpr int kExitStalled = 3;
+// A stop signal N ends the program with 128 + N, as a shell reports it.
+constexpr int kExitSignalBase = 128;
 
 // Runs the game until it ends; returns the exit status.
 int runProgram(const ProgramOptions& options);

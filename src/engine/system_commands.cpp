@@ -10,15 +10,21 @@
 #include "engine/readers.h"
 #include "engine/script_error.h"
 #include "engine/variables.h"
+#include "graphics/bmp.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/text_encoding.h"
+#include "text/event_loop.h"
+#include "text/placeholder_picture.h"
 
 namespace {
 
 constexpr std::int32_t kVersion = 293;
 constexpr char kDebugSwitchFile[] = "27182818";
 constexpr std::uint32_t kWaitStepMs = 10;
+// Between two looks at the window the program is waited for briefly, so that
+// a run with the virtual clock does not spin while the program works.
+constexpr std::uint32_t kExitPollMs = 1;
 
 void reportNotStarted(std::string_view what, const std::string& name) {
     std::string utf8 = platform::sjisToUtf8(name);
@@ -30,8 +36,9 @@ void cmdShell(EngineState& s) {
     if (!platform::openWithDesktop(target)) reportNotStarted("the opener for", target);
 }
 
-// The wait ends when the program ends (or could not start).  Nothing handles
-// window events here yet, so the wait only watches the program.
+// The wait ends when the program ends (or could not start).  The window's
+// messages are handled meanwhile: a close asks the quit question, and a
+// quit, reset or load request ends the wait (the program runs on).
 void cmdWinexec(EngineState& s) {
     std::string commandLine = readStringExpression(s);
     readComma(s);
@@ -41,9 +48,9 @@ void cmdWinexec(EngineState& s) {
         reportNotStarted("", commandLine);
         return;
     }
-    if (wait)
-        while (!program->waitForExit(kWaitStepMs)) {
-        }
+    if (!wait) return;
+    while (!program->waitForExit(kExitPollMs))
+        if (!waitUntil(s, s.platform->now() + kWaitStepMs)) return;
 }
 
 // There is no registry here: every key is one that cannot be opened, which
@@ -68,11 +75,13 @@ void cmdChkdbg(EngineState& s) {
     s.variables.numbers[variable] = platform::fileExists(kDebugSwitchFile) ? 1 : 0;
 }
 
-// The placeholder picture carries its file name drawn in a font, and text
-// drawing is not built yet.
+// A picture that cannot be written is no error: the game only goes without
+// its placeholder.
 void cmdCreatedummy(EngineState& s) {
-    readStringExpression(s);
-    scriptError("命令エラー", "unimplemented command: createdummy");
+    const std::string name = readStringExpression(s);
+    DibImage picture;
+    if (!drawPlaceholderPicture(picture, name) || !writeBmpFile(picture, platform::resolveForWriting(name)))
+        std::fprintf(stderr, "quillorn: cannot write %s\n", platform::sjisToUtf8(name).c_str());
 }
 
 const CommandSpec kSystemCommands[] = {

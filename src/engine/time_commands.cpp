@@ -12,6 +12,7 @@
 #include "engine/script_error.h"
 #include "engine/variables.h"
 #include "platform/platform.h"
+#include "text/event_loop.h"
 
 namespace {
 
@@ -85,14 +86,15 @@ void cmdGettimer(EngineState& s) {
 
 // Waits by the time elapsed since `resettimer`, so that a wrap of the clock
 // does not end the wait early; a negative time does not wait (as an
-// unsigned deadline it would be 49 days away).  Nothing handles window events
-// here yet, so those that arrive during the wait are passed over.
+// unsigned deadline it would be 49 days away).  The window's messages are
+// handled meanwhile: a click sets the flags a trap looks at when the wait is
+// over, and a quit, reset or load request ends the wait at once.
 void cmdWaittimer(EngineState& s) {
     std::int32_t duration = readIntegerExpression(s);
     if (duration <= 0) return;
     const std::uint32_t wanted = static_cast<std::uint32_t>(duration);
-    const std::uint32_t deadline = s.data.timerBase + wanted;
-    while (elapsed(s) < wanted) s.platform->nextEvent(platform::WaitRequest{"", deadline, true});
+    if (elapsed(s) >= wanted) return;
+    waitUntil(s, s.data.timerBase + wanted);
 }
 
 const CommandSpec kTimeCommands[] = {

@@ -66,6 +66,9 @@ void logEvent(std::string_view event, std::initializer_list<EventField> fields) 
     line += "}\n";
     std::lock_guard lock(l.writing);
     l.file.write(line);
+    // Each line is out at once, so that the log can be watched while the
+    // program runs.
+    l.file.flush();
 }
 
 void closeEventLog() { log().file.close(); }

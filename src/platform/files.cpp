@@ -159,6 +159,11 @@ bool File::write(const void* data, size_t size) {
     return !failed_;
 }
 
+bool File::flush() {
+    if (fp_ && std::fflush(fp_) != 0) failed_ = true;
+    return fp_ && !failed_;
+}
+
 int File::getc() { return fp_ ? std::fgetc(fp_) : EOF; }
 
 bool File::seek(std::uint64_t offset) {

@@ -57,6 +57,7 @@ public:
     size_t read(void* buffer, size_t size);
     bool write(const void* data, size_t size);
     bool write(std::string_view text) { return write(text.data(), text.size()); }
+    bool flush();  // hands what was written to the system
     int getc();  // EOF at the end
     bool seek(std::uint64_t offset);
     std::uint64_t tell();

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "platform/stop_signals.h"
+
 namespace platform {
 namespace {
 
@@ -137,6 +139,12 @@ bool parseStep(const std::vector<std::string>& words, InputStep& step, std::stri
         return error = "answer must be ok, cancel, yes or no", false;
     }
     if (verb == "shot") return step.kind = K::Shot, p.argCount(1, 1) && (step.text = words[1], true);
+    if (verb == "signal") {
+        step.kind = K::Signal;
+        if (!p.argCount(1, 1)) return false;
+        step.amount = stopSignalNamed(words[1].c_str());
+        return step.amount != 0 || (error = "signal must be TERM, INT or HUP", false);
+    }
     error = "unknown step '" + verb + "'";
     return false;
 }

@@ -13,12 +13,12 @@ namespace platform {
 
 struct InputStep {
     enum class Kind : std::uint8_t {
-        Click, RClick, Move, Down, Up, Wheel, Key, KeyDown, KeyUp, Type, Menu, Close, Answer, Shot, Focus,
+        Click, RClick, Move, Down, Up, Wheel, Key, KeyDown, KeyUp, Type, Menu, Close, Answer, Shot, Focus, Signal,
     };
     Kind kind = Kind::Click;
     std::optional<int> x, y;
     MouseButton button = MouseButton::Left;
-    int amount = 0;  // wheel steps, menu id, key hold in ms, focus 1 (on) or 0 (off)
+    int amount = 0;  // wheel steps, menu id, key hold in ms, focus 1 (on) or 0 (off), signal number
     platform::Key key = platform::Key::None;
     std::string text;  // type, shot
     MessageBoxAnswer answer = MessageBoxAnswer::Ok;

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/headless_input.h"
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 
 namespace platform {
 namespace {
@@ -54,6 +55,8 @@ public:
 
     std::optional<InputEvent> nextEvent(const WaitRequest& wait) override {
         for (;;) {
+            // A stop signal ends every wait: the program is about to end.
+            if (stopSignal()) return std::nullopt;
             if (auto event = takePendingEvent()) return event;
             deferDialogSteps();
             const InputStep* head = steps_.empty() ? nullptr : &steps_.front();
@@ -116,6 +119,7 @@ public:
     std::optional<std::string> inputText(std::string_view caption, std::string_view prompt,
                                          std::string_view initial) override {
         for (;;) {
+            if (stopSignal()) return std::nullopt;
             if (!typedTexts_.empty()) {
                 std::string text = std::move(typedTexts_.front());
                 typedTexts_.pop_front();
@@ -158,7 +162,8 @@ private:
     }
 
     std::optional<InputEvent> endOfSteps(const WaitRequest& wait) {
-        if (!wait.inputKind.empty() && !wait.deadline && wait.block) options_.onStall(wait.inputKind);
+        if (!wait.inputKind.empty() && (!wait.deadline || !wait.deadlineEndsWait) && wait.block)
+            options_.onStall(wait.inputKind);
         return waitUntilDeadline(wait);
     }
 
@@ -212,6 +217,14 @@ private:
             writeShot(path);
             return true;
         }
+        if (step.kind == InputStep::Kind::Signal) {
+            // A signal while a box or dialog waits: it goes unanswered.
+            lastDelivery_ = clock_;
+            const int signal = step.amount;
+            steps_.pop_front();
+            sendStopSignal(signal);
+            return true;
+        }
         if (step.kind == InputStep::Kind::Answer || step.kind == InputStep::Kind::Type) {
             lastDelivery_ = clock_;
             if (step.kind == InputStep::Kind::Answer) answers_.push_back(step.answer);
@@ -224,6 +237,7 @@ private:
 
     MessageBoxAnswer takeAnswer() {
         for (;;) {
+            if (stopSignal()) return MessageBoxAnswer::No;
             if (!answers_.empty()) {
                 MessageBoxAnswer a = answers_.front();
                 answers_.pop_front();
@@ -304,6 +318,7 @@ private:
             case K::Shot: writeShot(step.text); break;
             case K::Answer: answers_.push_back(step.answer); break;
             case K::Type: typedTexts_.push_back(step.text); break;
+            case K::Signal: sendStopSignal(step.amount); break;
         }
     }
 

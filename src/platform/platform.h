@@ -68,11 +68,19 @@ std::string_view answerName(MessageBoxAnswer answer);
 
 // What a caller of nextEvent waits for.  An input wait (a click, button or
 // choice wait, a menu) takes steps that have no time of their own; a wait
-// with a deadline returns nothing when the deadline passes.
+// with a deadline returns nothing when the deadline passes.  WAKE is when
+// the caller has work of its own (the window timer's tick): a real window
+// returns nothing then, and otherwise sleeps on its event queue; the virtual
+// clock does not run on its own while a headless run waits for input, so a
+// headless run takes no notice of it.
 struct WaitRequest {
     std::string_view inputKind;  // empty: not waiting for input
     std::optional<std::uint32_t> deadline;
     bool block = true;  // false: only look, never wait
+    // False when the deadline only wakes the wait (a cursor's animation):
+    // a headless wait for input with no step left is stalled all the same.
+    bool deadlineEndsWait = true;
+    std::optional<std::uint32_t> wake;
 };
 
 // A frame to show: bottom-up rows of 24-bit blue-green-red pixels.
@@ -141,6 +149,9 @@ struct HeadlessOptions {
 
 // Errors in the input file are reported on stderr and end the program with status 2.
 std::unique_ptr<Platform> makeHeadlessPlatform(const HeadlessOptions& options);
-std::unique_ptr<Platform> makeSdlPlatform();
+// The window is made at once and shown by openWindow.  Nothing, with the
+// reason in FAILURE, when no window can be opened (no display, or no video
+// driver that works here).
+std::unique_ptr<Platform> makeSdlPlatform(std::string& failure);
 
 }  // namespace platform

@@ -3,17 +3,24 @@
 // the menu strip above it, the in-window questions, game controllers, and
 // the real clock.
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <thread>
 
 #include "platform/menu_strip.h"
 #include "platform/plain_font.h"
 #include "platform/platform.h"
 #include "platform/screen_layout.h"
+#include "platform/stop_signals.h"
 
 namespace platform {
 namespace {
@@ -71,6 +78,14 @@ PadAction padAction(Uint8 button) {
     }
 }
 
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
 // The yes/no question drawn inside the window.  Declared out here: a nested
 // struct with member initialisers is not default-constructible for
 // std::optional until the enclosing class is complete, which clang enforces.
@@ -82,11 +97,34 @@ struct Question {
 
 class SdlPlatform final : public Platform {
 public:
-    SdlPlatform() {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
-            std::fprintf(stderr, "quillorn: SDL: %s\n", SDL_GetError());
+    // The window is made at once, hidden until openWindow, so that a machine
+    // that cannot show one is told at start-up.  The stop signals are the
+    // program's own (stop_signals.h), not SDL's quit event.
+    explicit SdlPlatform(std::string& failure) {
+        if (!hasDisplay()) {
+            failure = "there is no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+            return;
+        }
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+            failure = std::string("SDL: ") + SDL_GetError();
+            return;
+        }
+        sdlStarted_ = true;
+        window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_ + stripPoints(),
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            failure = std::string("SDL: ") + SDL_GetError();
+            return;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        makeTexture();
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        queueWakes_ = driver != "dummy" && driver != "offscreen";
+        startStopWatcher();
     }
     ~SdlPlatform() override {
+        stopStopWatcher();
         for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
         if (customCursor_) SDL_FreeCursor(customCursor_);
         if (texture_) SDL_DestroyTexture(texture_);
@@ -96,8 +134,10 @@ public:
             SDL_SetWindowFullscreen(window_, 0);
             SDL_DestroyWindow(window_);
         }
-        SDL_Quit();
+        if (sdlStarted_) SDL_Quit();
     }
+
+    bool opened() const { return window_ != nullptr; }
 
     bool isHeadless() const override { return false; }
     int displayBitsPerPixel() override {
@@ -110,16 +150,10 @@ public:
     void sleep(std::uint32_t ms) override { SDL_Delay(ms); }
 
     void openWindow(int width, int height, std::string_view title) override {
-        width_ = width;
-        height_ = height;
-        window_ = SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                   height + stripPoints(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) {
-            std::fprintf(stderr, "quillorn: cannot open a window: %s\n", SDL_GetError());
-            return;
-        }
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        makeTexture();
+        setTitle(title);
+        resizeScreen(width, height);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_ShowWindow(window_);
     }
 
     void resizeScreen(int width, int height) override {
@@ -150,8 +184,14 @@ public:
         render();
     }
 
+    // The thread sleeps on the event queue until an event comes or the
+    // deadline or wake time passes; a wait for input with neither sleeps
+    // until an event comes.  A stop signal wakes it (the watcher thread).
     std::optional<InputEvent> nextEvent(const WaitRequest& wait) override {
+        std::optional<std::uint32_t> until = wait.deadline;
+        if (wait.wake && (!until || static_cast<std::int32_t>(*wait.wake - *until) < 0)) until = wait.wake;
         for (;;) {
+            if (stopSignal()) return std::nullopt;
             if (!synthetic_.empty()) {
                 InputEvent e = synthetic_.front();
                 synthetic_.pop_front();
@@ -159,19 +199,17 @@ public:
             }
             SDL_Event event;
             bool got;
-            if (!wait.block) {
+            if (!wait.block || (!until && wait.inputKind.empty())) {
                 got = SDL_PollEvent(&event);
-            } else if (wait.deadline) {
-                std::int32_t left = static_cast<std::int32_t>(*wait.deadline - now());
+            } else if (until) {
+                std::int32_t left = static_cast<std::int32_t>(*until - now());
                 if (left <= 0) return std::nullopt;
-                got = SDL_WaitEventTimeout(&event, left);
-            } else if (!wait.inputKind.empty()) {
-                got = SDL_WaitEventTimeout(&event, 30);
+                got = waitForEvent(event, left);
             } else {
-                got = SDL_PollEvent(&event);
+                got = waitForEvent(event, -1);
             }
             if (!got) {
-                if (!wait.block || !wait.deadline) return std::nullopt;
+                if (!wait.block || !until) return std::nullopt;
                 continue;
             }
             if (auto e = translate(event)) return e;
@@ -280,19 +318,69 @@ public:
         question_ = Question();
         question_->caption = caption;
         question_->text = text;
+        // Drawn again only when something may have changed; a stop signal
+        // leaves the question unanswered.
         std::optional<MessageBoxAnswer> answer;
-        while (!answer) {
-            render();
+        render();
+        while (!answer && !stopSignal()) {
             SDL_Event event;
-            if (!SDL_WaitEventTimeout(&event, 100)) continue;
+            if (!waitForEvent(event, -1)) continue;
+            if (event.type == wakeEvent_) continue;
             answer = answerFrom(event);
+            if (event.type != SDL_MOUSEMOTION) render();
         }
+        if (!answer) answer = MessageBoxAnswer::No;
         question_.reset();
         render();
         return *answer;
     }
 
 private:
+    // A stop signal lands in a pipe, which this thread watches so that it
+    // can wake the event queue (a signal handler cannot touch SDL).
+    void startStopWatcher() {
+        wakeEvent_ = SDL_RegisterEvents(1);
+        if (wakeEvent_ == static_cast<Uint32>(-1) || pipe2(watcherStop_, O_CLOEXEC) != 0) return;
+        watcher_ = std::thread([this] {
+            pollfd fds[2] = {{stopSignalDescriptor(), POLLIN, 0}, {watcherStop_[0], POLLIN, 0}};
+            for (;;) {
+                if (poll(fds, 2, -1) < 0) {
+                    if (errno == EINTR) continue;
+                    return;
+                }
+                if (fds[1].revents) return;
+                if (fds[0].revents) {
+                    SDL_Event wake{};
+                    wake.type = wakeEvent_;
+                    SDL_PushEvent(&wake);
+                    return;
+                }
+            }
+        });
+    }
+
+    void stopStopWatcher() {
+        if (!watcher_.joinable()) return;
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = write(watcherStop_[1], &byte, 1);
+        watcher_.join();
+        close(watcherStop_[0]);
+        close(watcherStop_[1]);
+    }
+
+    // SDL sleeps on its queue only with video drivers that can be woken
+    // (X11, Wayland); with the others (dummy, offscreen) it would look every
+    // millisecond.  Nothing comes from those but what this program pushes
+    // itself, which only a stop signal does: the thread sleeps on the signal
+    // pipe instead.  TIMEOUT -1: no deadline.
+    bool waitForEvent(SDL_Event& event, int timeout) {
+        if (queueWakes_) return timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+        if (SDL_PollEvent(&event)) return true;
+        pollfd signalPipe{stopSignalDescriptor(), POLLIN, 0};
+        if (poll(&signalPipe, 1, timeout) < 0 && errno != EINTR) return false;
+        return SDL_PollEvent(&event);
+    }
+
     int stripPoints() const { return stripVisible_ && !fullScreen_ ? kStripPoints : 0; }
 
     // Output pixels per window point (2 on many high-DPI displays).
@@ -541,6 +629,11 @@ private:
         return std::nullopt;
     }
 
+    bool sdlStarted_ = false;
+    bool queueWakes_ = true;
+    std::thread watcher_;
+    int watcherStop_[2] = {-1, -1};
+    Uint32 wakeEvent_ = static_cast<Uint32>(-1);
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -557,6 +650,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Platform> makeSdlPlatform() { return std::make_unique<SdlPlatform>(); }
+std::unique_ptr<Platform> makeSdlPlatform(std::string& failure) {
+    auto platform = std::make_unique<SdlPlatform>(failure);
+    if (!platform->opened()) return nullptr;
+    return platform;
+}
 
 }  // namespace platform

@@ -282,7 +282,7 @@ void Mixer::mixVoice(MixVoice& v, float* acc, int frames, size_t index, bool& re
         const std::int16_t* src = v.samples_.data() + v.position_ * static_cast<std::uint64_t>(v.channels_);
         float* into = acc + done * 2;
         const size_t count = static_cast<size_t>(n);
-        const float rampFrom = from + step * static_cast<float>(done);
+        const float rampFrom = from + step * static_cast<float>(done + 1);  // the last frame reaches TO
         if (v.channels_ == 1) {
             if (from == to) addMonoConstant(into, src, count, to);
             else addMonoRamp(into, src, count, rampFrom, step);

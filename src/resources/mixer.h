@@ -185,7 +185,6 @@ private:
     std::atomic<std::uint32_t> handOvers_{0};
     SpscRing<Command, 4096> commands_;
     SpscRing<MixVoice*, 4096> returned_;
-    std::vector<MixVoice*> pendingReturn_;  // interpreter side: returned but not yet freed
     // Audio thread only.
     std::array<MixVoice*, kMaxActive> active_{};
     size_t activeCount_ = 0;

@@ -36,26 +36,6 @@ void closeSoundDevice(EngineState& s) {
     s.sound.closeDevice();
 }
 
-void SoundState::closeDevice() {
-    if (device) device->close();
-    if (!mixer) return;
-    mixer->attach(nullptr);  // from now on commands are applied at once
-    for (auto* bank : {&channels, &backend.channels})
-        for (SoundChannel& c : *bank) {
-            mixer->release(c.voice);
-            c = SoundChannel{};
-        }
-    mixer->release(wave.voice);
-    wave = WavePlayer{};
-    mixer->collect();
-}
-
-SoundState::~SoundState() {
-    closeDevice();
-    mixer.reset();
-    device.reset();
-}
-
 bool isSoundChannel(int channel, std::string_view command) {
     if (channel >= 0 && channel < kSoundChannels) return true;
     std::fprintf(stderr, "quillorn: %.*s: channel %d is outside 0..199; nothing happens\n",

@@ -4,6 +4,7 @@
 #include "platform/event_log.h"
 #include "platform/platform.h"
 #include "text/device_state.h"
+#include "text/window_close.h"
 #include "text/window_input.h"
 
 namespace {
@@ -21,6 +22,7 @@ void logWait(EngineState& s, std::string_view kind) {
 // One message from the platform into the queue; false when none came.
 bool takeFromPlatform(EngineState& s, const platform::WaitRequest& request) {
     auto event = s.platform->nextEvent(request);
+    endIfStopSignalled(s);
     if (!event) return false;
     noteDeviceState(s, *event);
     s.input.queue.push_back(*event);
@@ -44,6 +46,16 @@ std::optional<std::uint32_t> wakeTime(const EngineState& s, std::optional<std::u
     return reached(s.window.nextTimerTick, *deadline) ? *deadline : s.window.nextTimerTick;
 }
 
+// A wait that is no wait for input: it ends at DEADLINE.
+platform::WaitRequest timedWait(const EngineState& s, std::optional<std::uint32_t> deadline) {
+    return platform::WaitRequest{"", wakeTime(s, deadline), true, true, std::nullopt};
+}
+
+std::optional<std::uint32_t> nextTick(const EngineState& s) {
+    if (!s.window.timerRunning) return std::nullopt;
+    return s.window.nextTimerTick;
+}
+
 // Handles the first queued message, if any.
 bool dispatchOne(EngineState& s) {
     runWindowTimer(s);
@@ -61,7 +73,7 @@ void idle(EngineState& s) {
 }  // namespace
 
 void pollDevices(EngineState& s) {
-    while (takeFromPlatform(s, platform::WaitRequest{"", std::nullopt, false})) {
+    while (takeFromPlatform(s, platform::WaitRequest{"", std::nullopt, false, true, std::nullopt})) {
     }
 }
 
@@ -74,7 +86,7 @@ void pumpMessages(EngineState& s) {
 
 std::optional<platform::InputEvent> handleNextMessage(EngineState& s, std::optional<std::uint32_t> deadline) {
     runWindowTimer(s);
-    if (s.input.queue.empty()) takeFromPlatform(s, platform::WaitRequest{"", wakeTime(s, deadline), true});
+    if (s.input.queue.empty()) takeFromPlatform(s, timedWait(s, deadline));
     if (s.input.queue.empty()) return std::nullopt;
     platform::InputEvent event = s.input.queue.front();
     s.input.queue.pop_front();
@@ -121,7 +133,7 @@ bool waitInterrupted(const EngineState& s) {
 
 bool waitUntil(EngineState& s, std::uint32_t deadline) {
     while (!reached(s.platform->now(), deadline)) {
-        if (s.input.queue.empty()) takeFromPlatform(s, platform::WaitRequest{"", wakeTime(s, deadline), true});
+        if (s.input.queue.empty()) takeFromPlatform(s, timedWait(s, deadline));
         dispatchOne(s);
         idle(s);
         if (waitInterrupted(s)) return false;
@@ -130,13 +142,16 @@ bool waitUntil(EngineState& s, std::uint32_t deadline) {
 }
 
 bool waitForInput(EngineState& s, std::string_view kind, const std::function<bool()>& done,
-                  std::optional<std::uint32_t> deadline, bool logged) {
+                  std::optional<std::uint32_t> deadline, bool logged, bool deadlineEndsWait) {
     if (!logged) logWait(s, kind);
     for (;;) {
         if (done()) return true;
         if (waitInterrupted(s)) return false;
         if (deadline && reached(s.platform->now(), *deadline)) return false;
-        if (s.input.queue.empty()) takeFromPlatform(s, platform::WaitRequest{kind, wakeTime(s, deadline), true});
+        if (s.input.queue.empty()) {
+            const platform::WaitRequest wait{kind, wakeTime(s, deadline), true, deadlineEndsWait, nextTick(s)};
+            takeFromPlatform(s, wait);
+        }
         dispatchOne(s);
         idle(s);
     }

@@ -31,9 +31,12 @@ bool waitUntil(EngineState& s, std::uint32_t deadline);
 // the optional deadline passes (false), or a request ends it (false).  KIND
 // names the wait in the event log and in a stalled headless run ("click",
 // "button", "select", "menu").  LOGGED: the wait goes on from an earlier
-// call, which logged it.
+// call, which logged it.  Without DEADLINEENDSWAIT the deadline only wakes
+// the wait (an animation step): a headless run with no input left is
+// stalled all the same.
 bool waitForInput(EngineState& s, std::string_view kind, const std::function<bool()>& done,
-                  std::optional<std::uint32_t> deadline = std::nullopt, bool logged = false);
+                  std::optional<std::uint32_t> deadline = std::nullopt, bool logged = false,
+                  bool deadlineEndsWait = true);
 
 // Takes one message (waiting until DEADLINE when none is there yet), hands
 // it to the window procedure and gives it back, so that a wait can look at

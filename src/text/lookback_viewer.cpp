@@ -2,64 +2,27 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "engine/engine_state.h"
 #include "graphics/draw_cell.h"
 #include "graphics/image_tag.h"
-#include "platform/text_encoding.h"
 #include "resources/resource_lookup.h"
 #include "text/device_state.h"
 #include "text/event_loop.h"
 #include "text/key_names.h"
+#include "text/text_output.h"
 #include "text/text_window.h"
 #include "text/window_display.h"
 
 namespace {
 
-bool isLead(char c) { return platform::isSjisLeadByte(static_cast<unsigned char>(c)); }
-
-// Draws log page N as the text output would, without waits: a stored line
-// feed starts a new line unless an automatic break has just done so; ruby
-// readings are left out.  The first page comes with the window effect.
+// Draws log page N as the text output drew it, without waits.  The first
+// page comes with the window effect.
 void drawPage(EngineState& s, int n, bool first) {
-    auto& w = s.textWindow;
-    const auto& set = w.settings;
     if (first) recomposeWithWindowEffect(s, windowRect(s, 2));
     else recomposeAndShow(s, windowRect(s, 2));
-    const std::string page = s.messageLog.page(n);
-    const int perLine = w.vertical ? set.lines : set.columns;
-    const int lineCount = w.vertical ? set.columns : set.lines;
-    int column = 0, line = 0;
-    bool justBroke = false;
-    bool inReading = false;
-    for (size_t i = 0; i < page.size() && line < lineCount;) {
-        const char c = page[i];
-        if (c == '\n' || c == '\\') {
-            if (!justBroke) {
-                column = 0;
-                ++line;
-            }
-            justBroke = false;
-            ++i;
-            continue;
-        }
-        if (c == '(' || c == ')' || c == '/') {
-            inReading = c == '/';
-            ++i;
-            continue;
-        }
-        const size_t bytes = isLead(c) || i + 1 < page.size() ? 2 : 1;
-        const std::string_view unit(page.data() + i, std::min(bytes, page.size() - i));
-        i += bytes;
-        if (inReading) continue;
-        drawCellAt(s, unit, cellPosition(s, column, line), s.messageLog.lookbackColour);
-        justBroke = false;
-        if (++column >= perLine) {
-            column = 0;
-            ++line;
-            justBroke = true;
-        }
-    }
+    drawLogPage(s, s.messageLog.page(n), s.messageLog.lookbackColour, !s.textFlow.kanadeMode);
 }
 
 // One page-turning button of pictures: the On picture while the pointer is
@@ -222,10 +185,20 @@ void showLookback(EngineState& s) {
     w.lookbackOpen = true;
     w.windowShown = true;
     LookbackButtons buttons(s);
+    // Under `mode_kanade` the buttons take no hover state from where the
+    // pointer already is: hovering begins once it moves.
+    const DeviceState& devices = s.window.devices;
+    const int openedAtX = devices.pointerX, openedAtY = devices.pointerY;
+    bool hovering = !s.textFlow.kanadeMode;
+    auto pointer = [&] {
+        hovering = hovering || devices.pointerX != openedAtX || devices.pointerY != openedAtY;
+        return hovering ? std::pair{devices.pointerX, devices.pointerY} : std::pair{-1, -1};
+    };
     auto show = [&] {
         drawPage(s, page, first);
         first = false;
-        buttons.place(page, log.committedCount(), s.window.devices.pointerX, s.window.devices.pointerY);
+        const auto [x, y] = pointer();
+        buttons.place(page, log.committedCount(), x, y);
         presentDisplay(s);
     };
     show();
@@ -244,7 +217,7 @@ void showLookback(EngineState& s) {
     bool escapeHeld = false;
     bool leaving = false;
     auto done = [&] {
-        if (buttons.hover(s.window.devices.pointerX, s.window.devices.pointerY)) presentDisplay(s);
+        if (const auto [x, y] = pointer(); buttons.hover(x, y)) presentDisplay(s);
         if (input.wheelDelta != 0) {
             turnTo(input.wheelDelta > 0 ? page + 1 : page - 1);
             input.wheelDelta = 0;

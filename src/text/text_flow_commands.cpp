@@ -172,8 +172,10 @@ std::vector<std::string_view> buttonUnits(std::string_view text) {
             ++i;
             continue;
         }
-        units.push_back(text.substr(i, 2));
-        i += 2;
+        const size_t bytes = textUnitBytes(text, i);
+        if (bytes == 0) break;
+        units.push_back(text.substr(i, bytes));
+        i += bytes;
     }
     return units;
 }

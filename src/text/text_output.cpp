@@ -7,6 +7,7 @@
 #include "engine/labels.h"
 #include "engine/script_error.h"
 #include "platform/text_encoding.h"
+#include "text/event_loop.h"
 #include "text/kinsoku.h"
 #include "text/text_waits.h"
 #include "text/text_window.h"
@@ -37,10 +38,17 @@ struct RubyGroup {
     std::string reading;
 };
 
+// How a page of the log is drawn again (the lookback): in one colour, on
+// the display only, without delays, waits or logging.
+struct Replay {
+    std::uint32_t colour = 0;
+    bool postPointer = false;  // the pointer's position is posted at every cell
+};
+
 class TextWalker {
 public:
-    TextWalker(EngineState& s, std::string_view text, bool fromScript)
-        : s_(s), w_(s.textWindow), flow_(s.textFlow), text_(text), fromScript_(fromScript) {}
+    TextWalker(EngineState& s, std::string_view text, bool fromScript, const Replay* replay = nullptr)
+        : s_(s), w_(s.textWindow), flow_(s.textFlow), text_(text), fromScript_(fromScript), replay_(replay) {}
 
     void run() {
         begin();
@@ -50,7 +58,7 @@ public:
                 return;
             }
         }
-        if (!pageCleared_ && !noFinalLineFeed_ && flow_.column != 0) lineFeed(s_);
+        if (!replay_ && !pageCleared_ && !noFinalLineFeed_ && flow_.column != 0) lineFeed(s_);
         finishShowing();
     }
 
@@ -62,19 +70,30 @@ private:
         return speed() != 0 && !flow_.instantPage && !flow_.skipMode && !delaysEnded_;
     }
 
-    void begin() {
-        const bool hasParen = !english() && text_.find('(') != std::string_view::npos;
+    // The ruby space is decided for each text: on a page of the log, for
+    // each of its text lines.
+    void decideRubySpace() {
+        const std::string_view text = textAhead().substr(pos_);
+        const bool hasParen = !english() && text.find('(') != std::string_view::npos;
         w_.rubySpace = w_.rubyOn ? RubySpace::Always : (w_.rubyOn2 && hasParen) ? RubySpace::ThisText : RubySpace::None;
         w_.brokeInText = false;
+    }
+
+    void begin() {
+        decideRubySpace();
+        if (replay_) return;
         if (flow_.column == 0 && flow_.line == 0) w_.vertical = w_.verticalRequested;
         if (!w_.windowDisplayed) showTextWindow(s_);
         flow_.lastTextCharacters = static_cast<int>(text_.size() / 2);
     }
 
-    void finishShowing() { presentText(s_); }
+    void finishShowing() {
+        if (!replay_) presentText(s_);
+    }
 
     // One position of the text; false when the text stops here.
     bool step() {
+        if (replay_) return replayStep();
         const char c = text_[pos_];
         if (c == '\t' || (c == ' ' && !english())) {
             ++pos_;
@@ -105,17 +124,82 @@ private:
         return unit();
     }
 
+    // A page of the log holds the drawn cells, the ruby markup with its
+    // readings and the line feeds; a stored line feed right after an
+    // automatic break made no line of its own.
+    bool replayStep() {
+        const int lineCount = w_.vertical ? w_.settings.columns : w_.settings.lines;
+        if (flow_.line >= lineCount) return false;
+        const char c = text_[pos_];
+        if (c == '\n' || c == '\\') {
+            ++pos_;
+            if (!justBroke_) {
+                newLine(false);
+                decideRubySpace();
+            }
+            justBroke_ = false;
+            return true;
+        }
+        if (!english()) {
+            if (c == '(' && !ruby_.open) {
+                rubyOpen();
+                return true;
+            }
+            if (c == '/' && ruby_.open && !ruby_.inReading) {
+                rubySlash();
+                return true;
+            }
+            if (c == ')' && ruby_.open) {
+                rubyClose();
+                return true;
+            }
+        }
+        return unit();
+    }
+
+    void replayCell(std::string_view u) {
+        const CellPosition cell = nextCellPosition(s_);
+        if (cellInsideWindow(s_, cell)) drawCellAt(s_, u, cell, replay_->colour);
+        justBroke_ = false;
+        if (replay_->postPointer) {
+            platform::InputEvent move;
+            move.type = platform::InputEvent::Type::MouseMove;
+            move.x = s_.window.devices.pointerX;
+            move.y = s_.window.devices.pointerY;
+            postMessage(s_, move);
+        }
+        advance();
+    }
+
+    // LineFeed, or with AUTOMATIC the break of the line-breaking rule.  A
+    // page drawn again takes its indent from the spaces the log holds.
+    void newLine(bool automatic) {
+        if (!replay_) {
+            automatic ? autoBreak(s_) : lineFeed(s_);
+            return;
+        }
+        flow_.column = 0;
+        ++flow_.line;
+        w_.rubyShift = 0;
+        if (automatic) w_.brokeInText = justBroke_ = true;
+    }
+
     bool unit() {
-        if (pos_ + 2 > text_.size()) {  // a last half unit is not drawn, and no line feed follows
+        const size_t bytes = textUnitBytes(text_, pos_);
+        if (bytes == 0) {  // a last half unit is not drawn, and no line feed follows
             noFinalLineFeed_ = true;
             pos_ = text_.size();
             return false;
         }
-        const std::string_view u = text_.substr(pos_, 2);
-        pos_ += 2;
+        const std::string_view u = text_.substr(pos_, bytes);
+        pos_ += bytes;
         if (ruby_.open && ruby_.inReading) {
             ruby_.reading += u;
-            s_.messageLog.append(u);
+            if (!replay_) s_.messageLog.append(u);
+            return true;
+        }
+        if (replay_) {
+            replayCell(u);
             return true;
         }
         const std::uint32_t started = s_.platform->now();
@@ -134,16 +218,23 @@ private:
         return s_.dispatch.quitRequested || s_.dispatch.resetRequest || s_.run.restartRequested || s_.run.ended;
     }
 
+    // What the look-ahead may see: the text, or on a page of the log the
+    // text line it came from (a text line ends with a stored line feed).
+    std::string_view textAhead() const {
+        if (!replay_) return text_;
+        return text_.substr(0, std::min(text_.size(), text_.find('\n', pos_)));
+    }
+
     // The next cell, and the break when it and the units that must stay
     // with it would pass the line's last cell.
     void advance() {
         ++flow_.column;
         const auto& set = w_.settings;
-        const int hold = w_.kinsokuOff ? 0 : kinsokuHold(lookAheadUnits(text_, pos_, english()), w_.kinsoku);
+        const int hold = w_.kinsokuOff ? 0 : kinsokuHold(lookAheadUnits(textAhead(), pos_, english()), w_.kinsoku);
         const CellPosition next = nextCellPosition(s_);
         const bool passes = w_.vertical ? next.y + hold * set.pitchY > set.textTop + set.pitchY * (set.lines - 1)
                                         : next.x + hold * set.pitchX > set.textLeft + set.pitchX * (set.columns - 1);
-        if (passes) autoBreak(s_);
+        if (passes) newLine(true);
     }
 
     bool clickStrRule(std::string_view drawn) {
@@ -195,7 +286,6 @@ private:
             pageCleared_ = true;
             w_.brokeInText = false;
         }
-        delaysEnded_ = false;
         return true;
     }
 
@@ -281,7 +371,7 @@ private:
         ++pos_;
         const size_t slash = text_.find('/', pos_);
         const size_t close = slash == std::string_view::npos ? slash : text_.find(')', slash);
-        s_.messageLog.append("(");
+        if (!replay_) s_.messageLog.append("(");
         ruby_ = RubyGroup{};
         ruby_.open = true;
         if (close == std::string_view::npos) return;  // unterminated: the rest is plain base text
@@ -299,10 +389,10 @@ private:
             const int lineEnd = set.textLeft + set.pitchX * set.columns;
             const int wanted = reading * rw;
             if (base * set.pitchX < wanted) {
-                if (x + wanted + set.pitchX >= lineEnd) autoBreak(s_);
+                if (x + wanted + set.pitchX >= lineEnd) newLine(true);
                 ruby_.extra = wanted - base * set.fontWidth;
             } else {
-                if (x + set.pitchX * (base + 1) >= lineEnd) autoBreak(s_);
+                if (x + set.pitchX * (base + 1) >= lineEnd) newLine(true);
                 ruby_.extra = 0;
             }
         }
@@ -314,18 +404,18 @@ private:
     void rubySlash() {
         ++pos_;
         ruby_.inReading = true;
-        s_.messageLog.append("/");
+        if (!replay_) s_.messageLog.append("/");
     }
 
     void rubyClose() {
         ++pos_;
-        s_.messageLog.append(")");
+        if (!replay_) s_.messageLog.append(")");
         const auto& set = w_.settings;
         const int pitch = w_.vertical ? set.pitchY : set.pitchX;
         const int cells = pitch > 0 ? ruby_.extra / pitch : 0;
         flow_.column += cells;
         w_.rubyShift += ruby_.extra / 2 - cells * pitch;
-        drawRuby(s_, ruby_.start.x, ruby_.start.y, ruby_.reading, ruby_.baseWidth, showsEachCell());
+        drawRuby(s_, ruby_.start.x, ruby_.start.y, ruby_.reading, ruby_.baseWidth, !replay_ && showsEachCell());
         ruby_ = RubyGroup{};
     }
 
@@ -396,10 +486,12 @@ private:
     TextFlowState& flow_;
     std::string_view text_;
     bool fromScript_;
+    const Replay* replay_;
+    bool justBroke_ = false;
     size_t pos_ = 0;
     bool pageCleared_ = false;
     bool noFinalLineFeed_ = false;
-    bool delaysEnded_ = false;
+    bool delaysEnded_ = false;  // a click asked for the rest of the text at once
     bool suppressClickStr_ = false;
     RubyGroup ruby_;
     bool inButton_ = false;
@@ -409,6 +501,37 @@ private:
 
 }  // namespace
 
+size_t textUnitBytes(std::string_view text, size_t at) {
+    if (at + 1 >= text.size()) return 0;
+    if (isLead(text[at])) return 2;
+    const char next = text[at + 1];
+    return isLead(next) || next == '@' || next == '\\' ? 1 : 2;
+}
+
 void displayText(EngineState& s, std::string_view text, bool fromScript) {
     TextWalker(s, text, fromScript).run();
+}
+
+void drawLogPage(EngineState& s, std::string_view page, std::uint32_t colour, bool postPointer) {
+    auto& w = s.textWindow;
+    auto& flow = s.textFlow;
+    // The text being shown keeps its place, colour and ruby layout.
+    const int column = flow.column, line = flow.line;
+    const int rubyShift = w.rubyShift, lastCellX = w.lastCellX, lastCellY = w.lastCellY;
+    const bool brokeInText = w.brokeInText;
+    const RubySpace rubySpace = w.rubySpace;
+    const std::uint32_t textColour = w.textColour;
+    flow.column = flow.line = 0;
+    w.rubyShift = 0;
+    w.textColour = colour;
+    const Replay replay{colour, postPointer};
+    TextWalker(s, page, false, &replay).run();
+    flow.column = column;
+    flow.line = line;
+    w.rubyShift = rubyShift;
+    w.lastCellX = lastCellX;
+    w.lastCellY = lastCellY;
+    w.brokeInText = brokeInText;
+    w.rubySpace = rubySpace;
+    w.textColour = textColour;
 }

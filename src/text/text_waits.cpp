@@ -12,12 +12,15 @@
 #include "resources/resource_lookup.h"
 #include "text/device_state.h"
 #include "text/event_loop.h"
+#include "text/key_names.h"
 #include "text/lookback_viewer.h"
 #include "text/text_window.h"
 #include "text/window_display.h"
 #include "text/window_input.h"
 
 namespace {
+
+constexpr std::uint32_t kPersistAfterMs = 1000;
 
 bool reached(std::uint32_t now, std::uint32_t deadline) { return static_cast<std::int32_t>(now - deadline) >= 0; }
 
@@ -48,6 +51,14 @@ public:
         draw();
     }
     ~CursorOverlay() { restore(); }
+
+    // After something drew over the screen (the lookback): the cursor goes
+    // on top of what is there now.
+    void redraw() {
+        if (!cursor_) return;
+        save();
+        draw();
+    }
 
     // Steps the animation when its time has come; the time of the next step.
     std::optional<std::uint32_t> animate(std::uint32_t now) {
@@ -157,7 +168,10 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
     presentDisplay(s);
     CursorOverlay cursor(s, kind);
     std::uint32_t start = s.platform->now();
+    // Once the player has lingered a second, the persistent data is written.
+    std::optional<std::uint32_t> persistAt = start + kPersistAfterMs;
     bool endedByAction = false;
+    bool escapeHeld = keyIsDown(s, keycode::kEscape);
     auto autoDeadline = [&]() -> std::optional<std::uint32_t> {
         std::optional<std::uint32_t> deadline;
         if (flow.autoMode) {
@@ -180,6 +194,10 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
     };
     auto done = [&] {
         const std::uint32_t now = s.platform->now();
+        if (persistAt && reached(now, *persistAt)) {
+            persistAt.reset();
+            if (s.hooks.writePersistent) s.hooks.writePersistent(s);
+        }
         if (flow.autoMode && s.hooks.voicePlaying && s.hooks.voicePlaying(s)) start = now;  // counts from the voice's end
         if (auto deadline = autoDeadline(); deadline && reached(now, *deadline)) return true;
         if (!flow.autoClick && input.click) {
@@ -187,29 +205,35 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
             return true;
         }
         if (flow.skipMode || (!flow.autoClick && skipKeyHeld(s))) return true;
-        if (kind != ClickWaitKind::NoCursor && !flow.autoClick && input.rightClick) {
+        // Escape counts as a right click once it is let go.
+        const bool escapeDown = keyIsDown(s, keycode::kEscape);
+        const bool escaped = escapeHeld && !escapeDown;
+        escapeHeld = escapeDown;
+        if (kind != ClickWaitKind::NoCursor && !flow.autoClick && (input.rightClick || escaped)) {
             input.rightClick = false;
             if (s.hooks.rightClickAction && s.hooks.rightClickAction(s, kind == ClickWaitKind::Page ? '\\' : '@')) {
                 endedByAction = true;
                 return true;
             }
+            cursor.redraw();
         }
         if (kind != ClickWaitKind::NoCursor && input.wheelDelta > 0) {
             input.wheelDelta = 0;
             showLookback(s);
+            cursor.redraw();
         }
         input.wheelDelta = 0;
         rearm = deadlineChanged();
         return rearm;
     };
     for (bool logged = false;; logged = true) {
-        // The cursor's animation needs the clock only in a real window;
-        // headless runs keep it on its first cell.
+        // The cursor's steps and the write wake the wait, but only the
+        // automatic modes end it.
         armed = autoDeadline();
-        std::optional<std::uint32_t> deadline = armed;
-        if (!s.platform->isHeadless()) deadline = earliest(deadline, cursor.animate(s.platform->now()));
+        const std::optional<std::uint32_t> deadline =
+            earliest(earliest(armed, cursor.animate(s.platform->now())), persistAt);
         rearm = false;
-        if (waitForInput(s, "click", done, deadline, logged) && !rearm) break;
+        if (waitForInput(s, "click", done, deadline, logged, armed.has_value()) && !rearm) break;
         if (waitInterrupted(s)) return false;
     }
     if (endedByAction) return !waitInterrupted(s);
@@ -227,7 +251,7 @@ bool timedWait(EngineState& s, int ms, bool clickable) {
     const std::uint32_t deadline = s.platform->now() + static_cast<std::uint32_t>(std::max(0, ms));
     bool enterDown = false;
     while (!reached(s.platform->now(), deadline)) {
-        if (clickable && s.textFlow.skipMode) return true;
+        if (clickable && (s.textFlow.skipMode || skipKeyHeld(s))) return true;
         auto event = handleNextMessage(s, deadline);
         if (event) {
             using Type = platform::InputEvent::Type;

@@ -5,9 +5,11 @@
 #include "engine/engine_state.h"
 #include "engine/script_error.h"
 #include "graphics/blend.h"
+#include "graphics/compose_scene.h"
 #include "graphics/effects.h"
 #include "graphics/image_tag.h"
 #include "platform/text_encoding.h"
+#include "text/device_state.h"
 #include "text/glyph_renderer.h"
 #include "text/window_display.h"
 
@@ -137,6 +139,10 @@ void blendCell(EngineState& s, const GlyphCoverage& cell, int x0, int y0, std::u
 void placeCell(EngineState& s, std::string_view face, std::string_view unit, int width, int height, GlyphStyle style,
                int x, int y, std::uint32_t colour, const ShadowRule& shadow) {
     auto& w = s.textWindow;
+    if (w.lookbackOpen) {  // the lookback's pages are on the display only
+        blendCell(s, glyphCoverage(face, width, height, style, unit), x, y, colour, shadow, false);
+        return;
+    }
     if (s.textFlow.skipMode) {
         w.pendingCells.push_back({std::string(face), std::string(unit), width, height, style.heavy, style.doubleDraw,
                                   style.vertical, x, y, colour, shadow.on, shadow.offsetSet, shadow.ruby, shadow.dx,
@@ -154,11 +160,7 @@ void checkLineInside(const EngineState& s) {
 }
 
 void checkCellInside(const EngineState& s, CellPosition cell) {
-    const auto& set = s.textWindow.settings;
-    if (cell.x < 0 || cell.y < 0 || cell.x + set.fontWidth >= screenWidth(s) ||
-        cell.y + set.fontHeight >= screenHeight(s) || cell.x < set.windowLeft || cell.y < set.windowTop ||
-        cell.x + set.fontWidth >= set.windowRight || cell.y + set.fontHeight >= set.windowBottom)
-        scriptError("エラー！", "文字がウィンドウからはみ出ました");
+    if (!cellInsideWindow(s, cell)) scriptError("エラー！", "文字がウィンドウからはみ出ました");
 }
 
 void clearTextLayer(EngineState& s) {
@@ -276,6 +278,13 @@ CellPosition cellPosition(const EngineState& s, int column, int line) {
     }
     cell.x += w.rubyShift;
     return cell;
+}
+
+bool cellInsideWindow(const EngineState& s, CellPosition cell) {
+    const auto& set = s.textWindow.settings;
+    return cell.x >= 0 && cell.y >= 0 && cell.x + set.fontWidth < screenWidth(s) &&
+           cell.y + set.fontHeight < screenHeight(s) && cell.x >= set.windowLeft && cell.y >= set.windowTop &&
+           cell.x + set.fontWidth < set.windowRight && cell.y + set.fontHeight < set.windowBottom;
 }
 
 CellPosition nextCellPosition(const EngineState& s) { return cellPosition(s, s.textFlow.column, s.textFlow.line); }
@@ -403,42 +412,31 @@ ClipRect windowRect(const EngineState& s, int grow) {
 
 void recomposeAndShow(EngineState& s, const ClipRect& rect) {
     Surface& display = s.surfaces.display;
+    const Surface& scene = s.surfaces.scene;
     if (!usable(display)) return;
     const ClipRect r = intersect(rect, surfaceRect(display));
     if (isEmpty(r)) return;
-    if (s.hooks.recomposeScreen) {
-        s.hooks.recomposeScreen(s, r);
-    } else {
-        const Surface& scene = s.surfaces.scene;
-        if (usable(scene) && scene.image.width == display.image.width && scene.image.height == display.image.height)
-            for (int y = r.top; y <= r.bottom; ++y)
-                std::copy_n(scene.image.row(y) + 3 * r.left, 3 * (r.right - r.left + 1), display.image.row(y) + 3 * r.left);
-        drawTextWindowLayer(s, display, r);
-    }
+    flushPendingCells(s);
+    composeScene(s, r);
+    if (usable(scene) && scene.image.width == display.image.width && scene.image.height == display.image.height)
+        for (int y = r.top; y <= r.bottom; ++y)
+            std::copy_n(scene.image.row(y) + 3 * r.left, 3 * (r.right - r.left + 1), display.image.row(y) + 3 * r.left);
     presentText(s);
 }
 
 void recomposeWithWindowEffect(EngineState& s, const ClipRect& rect) {
-    Surface& scene = s.surfaces.scene;
-    const ClipRect r = intersect(rect, surfaceRect(scene));
+    const ClipRect r = intersect(rect, surfaceRect(s.surfaces.scene));
     if (windowEffectIsInstant(s) || isEmpty(r)) {
         recomposeAndShow(s, rect);
         return;
     }
-    // The scene holds the picture without the window: the effect's target is
-    // the scene with the window laid over it, which is taken off again after,
-    // and the effect must not swallow what the script has marked dirty.
+    // The composition lays the window over the scene while it is shown; the
+    // effect must not swallow what the script has marked dirty.
     flushPendingCells(s);
-    const int rowBytes = 3 * (r.right - r.left + 1);
-    std::vector<std::uint8_t> saved(static_cast<size_t>(rowBytes) * (r.bottom - r.top + 1));
-    for (int y = r.top; y <= r.bottom; ++y)
-        std::copy_n(scene.image.row(y) + 3 * r.left, rowBytes, saved.data() + static_cast<size_t>(y - r.top) * rowBytes);
-    drawTextWindowLayer(s, scene, r);
+    composeScene(s, r);
     const DirtyRect dirty = s.scene.dirty;
     runEffect(s, s.scene.windowEffect, r);
     s.scene.dirty = dirty;
-    for (int y = r.top; y <= r.bottom; ++y)
-        std::copy_n(saved.data() + static_cast<size_t>(y - r.top) * rowBytes, rowBytes, scene.image.row(y) + 3 * r.left);
 }
 
 void presentText(EngineState& s) {
@@ -493,4 +491,14 @@ void installTextWindowHooks(EngineState& s) {
     s.hooks.composeTextWindow = [](EngineState& state, Surface& target, const ClipRect& rect) {
         drawTextWindowLayer(state, target, rect);
     };
+    SceneLayers& layers = s.scene.layers;
+    layers.drawTextWindow = [](EngineState& state, Surface& scene, const ClipRect& clip) {
+        drawTextWindowLayer(state, scene, clip);
+    };
+    // `erasetextwindow 2` keeps the window through the standing-picture commands.
+    layers.eraseTextWindow = [](EngineState& state, bool standing) {
+        if (standing && state.textWindow.eraseSetting == 2) return;
+        eraseTextWindow(state);
+    };
+    layers.ctrlHeld = [](const EngineState& state) { return skipKeyDown(state); };
 }

@@ -97,6 +97,8 @@ struct CellPosition {
 };
 CellPosition cellPosition(const EngineState& s, int column, int line);
 CellPosition nextCellPosition(const EngineState& s);
+// The cell lies inside the screen and the window rectangle.
+bool cellInsideWindow(const EngineState& s, CellPosition cell);
 
 // Draws UNIT at the current cell into the display and the text layer; with
 // PRESENT the window shows it at once.  Errors: the text mode, a cell

@@ -98,7 +98,7 @@ void setWindowCommand(EngineState& s, bool emptyLog) {
         s.textWindow.settings.windowRight = x1 + image.cellWidth() - 1;
         s.textWindow.settings.windowBottom = y1 + image.image.height - 1;
     }
-    recomposeAndShow(s, {0, 0, s.script.screenWidth - 1, s.script.screenHeight - 1});
+    presentText(s);  // the window was erased above: the screen is repainted as it is
 }
 
 void cmdSetwindow(EngineState& s) { setWindowCommand(s, true); }
@@ -204,6 +204,16 @@ void cmdTateyoko(EngineState& s) {
     if (s.textFlow.column == 0 && s.textFlow.line == 0) s.textWindow.vertical = vertical;
 }
 
+// The shadow lies at (dx, dy) under the whole glyph instead of one pixel
+// to the right.
+void cmdShadedistance(EngineState& s) {
+    auto& w = s.textWindow;
+    w.shadowDX = readIntegerExpression(s);
+    readComma(s);
+    w.shadowDY = readIntegerExpression(s);
+    w.shadowOffsetSet = true;
+}
+
 void cmdEnglish(EngineState& s) { s.dispatch.englishMode = true; }
 
 void cmdTextmode(EngineState& s) {
@@ -250,7 +260,7 @@ const CommandSpec kTextWindowCommands[] = {
     {"textshow", cmdTextshow},     {"setfont", cmdFont},
     {"font", cmdFont},             {"indent", cmdIndent},
     {"setwindow", cmdSetwindow},   {"setwindow3", cmdSetwindow3},
-    {"setwindow2", cmdSetwindow2},
+    {"setwindow2", cmdSetwindow2}, {"shadedistance", cmdShadedistance},
 };
 
 }  // namespace

@@ -5,3 +5,8 @@
 struct EngineState;
 
 void handleCloseRequest(EngineState& s);
+
+// A stop signal (a session ending, `kill`, Ctrl+C in a terminal) ends the
+// program as a confirmed quit does, without asking.  Nothing happens when
+// none has come.
+void endIfStopSignalled(EngineState& s);

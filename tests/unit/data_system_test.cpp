@@ -7,6 +7,7 @@
 
 #include "archive_test_folder.h"
 #include "data_test_support.h"
+#include "graphics/bmp.h"
 #include "platform/local_time.h"
 #include "platform/processes.h"
 
@@ -141,8 +142,44 @@ TEST(DataEnvironment, DefinitionBlockCommands) {
     ASSERT_EQ(present.play(), "no error");
     EXPECT_EQ(present.number(1), 1);
     EXPECT_EQ(outcomeOf("", "chkdbg $1"), "[構文エラー] chkdbgの第一引数は数字変数です。");
-    EXPECT_EQ(outcomeOf("", "createdummy \"dummy.bmp\""), "[命令エラー] unimplemented command: createdummy");
     EXPECT_EQ(outcomeOf("", "createdummy 5"), "[構文エラー] 文字列が来るべきところに文字列がありません。");
+}
+
+// The placeholder: 640 x 480, 24 bits, white except the black name in one
+// line of 100-pixel cells from row 180, 50 pixels a half-width character.
+TEST(DataEnvironment, CreatedummyWritesThePlaceholderPicture) {
+    GameFolder folder;
+    DataRun run("", "createdummy \"dummy.bmp\"");
+    ASSERT_EQ(run.play(), "no error");
+    DibImage picture;
+    ASSERT_TRUE(readBmpFile(picture, "dummy.bmp"));
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 480);
+    EXPECT_EQ(picture.bitCount, 24);
+    int firstInkRow = -1, lastInkRow = -1, rightmostInk = -1, grey = 0;
+    std::vector<bool> inkInColumn(640);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const std::uint8_t* p = picture.row(y) + 3 * x;
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
+            if (p[0] != 0 || p[1] != 0 || p[2] != 0) ++grey;
+            if (firstInkRow < 0) firstInkRow = y;
+            lastInkRow = y;
+            rightmostInk = std::max(rightmostInk, x);
+            inkInColumn[x] = true;
+        }
+    EXPECT_EQ(grey, 0);
+    EXPECT_GE(firstInkRow, 180);
+    EXPECT_LT(firstInkRow, 200);  // the letters' tops, below the cell's top
+    EXPECT_LE(lastInkRow, 279);   // the "y" and "p" descend, still inside the cell
+    EXPECT_GT(lastInkRow, 260);
+    EXPECT_LT(rightmostInk, 9 * 50);  // nine characters
+    EXPECT_GT(rightmostInk, 8 * 50);
+    for (int c = 0; c < 9; ++c) {
+        bool inked = false;
+        for (int x = 50 * c; x < 50 * c + 50; ++x) inked = inked || inkInColumn[x];
+        EXPECT_TRUE(inked) << "character " << c;
+    }
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ struct SceneRun {
     const Surface& shown() {
         const int before = shots;
         try {
-            while (shots == before) platform->nextEvent(platform::WaitRequest{"click", std::nullopt, true});
+            const platform::WaitRequest click{"click", std::nullopt, true, true, std::nullopt};
+            while (shots == before) platform->nextEvent(click);
         } catch (const Stalled&) {
         }
         return captured;

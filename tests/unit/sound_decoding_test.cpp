@@ -271,4 +271,27 @@ TEST(SoundMixer, SumsSaturateAndOneShotsEnd) {
     mixer.collect();
 }
 
+TEST(SoundMixer, AFadeRampsInDecibelsAndAGainChangeWithinAPeriod) {
+    Mixer mixer;
+    MixVoice* v = mixer.createVoice({1, std::vector<std::int16_t>(44100, 10000)});
+    mixer.play(v, true);
+    // -40 dB to 0 dB over 4096 frames: at the middle -20 dB, a tenth.
+    mixer.fade(v, -4000, 0, 4096 * 1000 / 44100 + 1);
+    std::vector<std::int16_t> out(2 * 1024);
+    std::vector<int> ends;
+    for (int block = 0; block < 5; ++block) {
+        mixer.render(out.data(), 1024);
+        ends.push_back(out[2 * 1023]);
+    }
+    EXPECT_NEAR(ends[1], 1000, 60);   // half way: -20 dB
+    EXPECT_NEAR(ends[4], 10000, 2);   // done
+    // A gain change reaches its value by the end of the next period.
+    mixer.setGain(v, 0.5f);
+    mixer.render(out.data(), 1024);
+    EXPECT_GT(out[0], 5000);
+    EXPECT_EQ(out[2 * 1023], 5000);
+    mixer.release(v);
+    mixer.collect();
+}
+
 }  // namespace

@@ -119,13 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Windoweffect, KeepsWhatTheScriptMarkedDirty) {
     // `bg` marks the screen dirty; the window's effect between it and
-    // `print` must not forget that.
+    // `print` must not forget that.  The window covers the screen, so the
+    // corner shows the white background under the window's #999999.
     TextRun run(game("", "windoweffect 10,100\ntextspeed 0\nあ\nbg white,0\nあ\\\nprint 1"), {"click"});
     run.play();
     ASSERT_FALSE(run.error) << run.error->message;
     const std::uint8_t* corner = run.s.surfaces.display.image.row(run.s.script.screenHeight - 1) +
                                  3 * (run.s.script.screenWidth - 1);
-    EXPECT_EQ(corner[0], 255);
+    EXPECT_EQ(corner[0], 0x99);
 }
 
 TEST(Autoclick, GivesTheLineAtATimeClickModeBack) {

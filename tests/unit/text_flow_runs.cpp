@@ -3,6 +3,8 @@
 // the log with its numbering, limits and ruby, and the error texts.
 #include <gtest/gtest.h>
 
+#include "image_test_support.h"
+#include "test_folder.h"
 #include "text_test_support.h"
 
 namespace {
@@ -43,8 +45,76 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"WaitIgnoresClicks", "wait 300\ntextspeed 0\nあ\\", {"after 40", "click", "click"}, 300},
         TimingCase{"WaitEndedByEnter", "wait 5000", {"after 40", "key Return"}, 40},
         // A click during display shows the rest at once.
-        TimingCase{"ClickEndsDelays", "textspeed 100\nあいうえお\\", {"after 150", "click", "click"}, 150}),
+        TimingCase{"ClickEndsDelays", "textspeed 100\nあいうえお\\", {"after 150", "click", "click"}, 150},
+        // For the rest of the text, past its waits; the next text has its delays.
+        TimingCase{"ClickEndsDelaysPastTheWaits", "textspeed 10\nあいうえお@かき\\くけ@\nこさ\\",
+                   {"after 20", "click", "click", "click", "click", "click"}, 40},
+        // The skip key ends a clickable timed wait, not the other kind.
+        TimingCase{"SkipKeyEndsDelay", "delay 500", {"after 40", "keydown Ctrl"}, 40},
+        TimingCase{"SkipKeyEndsDelayMarkup", "textspeed 0\nあ!d500い\\", {"after 40", "keydown Ctrl"}, 40},
+        TimingCase{"SkipKeyLeavesWait", "wait 500", {"after 40", "keydown Ctrl"}, 500}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The text gosub records what each call's `ispage` said: 0 for the '@',
+// 1 for the '\', and 0 again once outside the routine.
+TEST(Ispage, TellsAPageWaitFromAClickWait) {
+    TextRun run(game("textgosub *tg\n", "textspeed 0\nあ@い\\\nispage %12\nend\n*tg\nmov %10,%11\nispage %11\nreturn"),
+                {"click", "click"});
+    run.play();
+    ASSERT_FALSE(run.error) << run.error->message;
+    EXPECT_EQ(run.number(10), 0);
+    EXPECT_EQ(run.number(11), 1);
+    EXPECT_EQ(run.number(12), 0);
+}
+
+// The click cursor steps through its cells on the virtual clock as in a
+// window: three cells (red, green, blue) 160 ms apart, back and forth.  A
+// wait that only its animation wakes still counts as stalled without input.
+TEST(ClickCursor, AnimatesOnTheVirtualClock) {
+    TestFolder folder;
+    const Bgr red{0, 0, 255}, green{0, 255, 0}, blue{255, 0, 0};
+    folder.write("cur.bmp", image_test::bmpFile(image_test::surface24(30, 10, [&](int x, int) {
+                                                    return x < 10 ? red : x < 20 ? green : blue;
+                                                }).image));
+    const std::string body = "setcursor 0,\":c/3,160,2;cur.bmp\",0,0\ntextspeed 0\nあ@";
+    TextRun run(game("", body), {"after 100", "shot a", "after 100", "shot b", "after 200", "shot c", "after 100",
+                                 "shot d", "click"});
+    run.play();
+    ASSERT_FALSE(run.error) << run.error->message;
+    EXPECT_FALSE(run.stalledKind);
+    ASSERT_EQ(run.shots.size(), 4u);
+    const int x = run.s.textWindow.settings.textLeft + run.s.textWindow.settings.pitchX + 5;
+    const int y = run.s.textWindow.settings.textTop + 5;
+    const std::vector<Bgr> seen{image_test::at(run.shots[0], x, y), image_test::at(run.shots[1], x, y),
+                                image_test::at(run.shots[2], x, y), image_test::at(run.shots[3], x, y)};
+    EXPECT_EQ(seen, (std::vector<Bgr>{red, green, blue, green}));
+
+    TextRun stalled(game("", body));
+    stalled.play();
+    EXPECT_EQ(stalled.stalledKind.value_or(""), "click");
+}
+
+// A click wait that has lasted a second writes the persistent data, once.
+TEST(ClickWaits, WriteThePersistentDataOnceASecondHasPassed) {
+    for (const auto& [after, writes] : {std::pair{"after 500", 0}, std::pair{"after 2500", 1}}) {
+        TextRun run(game("", "textspeed 0\nあ@"), {after, "click"});
+        std::vector<std::uint32_t> at;
+        run.afterReset = [&](EngineState& s) {
+            s.hooks.writePersistent = [&](EngineState& state) { at.push_back(state.platform->now()); };
+        };
+        run.play();
+        ASSERT_FALSE(run.error) << run.error->message;
+        ASSERT_EQ(at.size(), static_cast<size_t>(writes)) << after;
+        if (writes) EXPECT_EQ(at[0], 1000u);
+    }
+}
+
+TEST(TextTiming, AfterCtrlaltTheSkipKeyIsCtrlWithAlt) {
+    TextRun run(game("ctrlalt\n", "delay 500"), {"after 40", "keydown Ctrl", "after 40", "keydown Alt"});
+    run.play();
+    ASSERT_FALSE(run.error) << run.error->message;
+    EXPECT_EQ(run.now(), 80u);
+}
 
 TEST(ClickWaits, AClickDuringDisplayDoesNotPassTheNextWait) {
     TextRun run(game("", "textspeed 10\nあいうえお@かき\\"), {"after 20", "click"});

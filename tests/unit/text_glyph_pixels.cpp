@@ -134,3 +134,29 @@ TEST(TextImages, CellsHoldColouredTextAndItsMask) {
 }
 
 }  // namespace
+
+namespace {
+
+// `shadedistance`: the shadow lies at the offset under the whole glyph, so
+// the pixel that far below-right of the glyph's lowest fully covered pixel
+// is darkened; without it the shadow is one pixel to the right only.
+TEST(Shadedistance, MovesTheShadowUnderTheGlyph) {
+    for (const bool offset : {false, true}) {
+        TextRun run("*define\ngame\n*start\nbg white,1\ntextspeed 0\n" +
+                    std::string(offset ? "shadedistance 4,4\n" : "") + "■\nend\n");
+        run.play();
+        ASSERT_FALSE(run.error) << run.error->message;
+        const auto& w = run.s.textWindow;
+        const auto& display = run.s.surfaces.display.image;
+        int lowX = -1, lowY = -1;
+        for (int y = 0; y < w.layerHeight; ++y)
+            for (int x = 0; x < w.layerWidth; ++x)
+                if (w.coverage[static_cast<size_t>(y) * w.layerWidth + x] == 255) lowX = x, lowY = y;
+        ASSERT_GE(lowY, 0);
+        const std::uint8_t* p = display.row(lowY + 4) + 3 * (lowX + 4);
+        EXPECT_EQ(p[0] < 0x99, offset) << int(p[0]);
+        EXPECT_TRUE(run.s.textWindow.shadowOffsetSet == offset);
+    }
+}
+
+}  // namespace

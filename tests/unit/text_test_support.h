@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "graphics/surface.h"
 #include "engine/game_reset.h"
 #include "engine/hook_registry.h"
 #include "engine/labels.h"
@@ -43,6 +44,8 @@ struct TextRun {
     std::optional<ScriptErrorRaised> error;
     std::optional<std::string> stalledKind;
     std::filesystem::path inputFile;
+    // What the window showed at each `shot` step, in order.
+    std::vector<Surface> shots;
     // Runs after the game reset, before the game (menu states and the like).
     std::function<void(EngineState&)> afterReset;
 
@@ -57,11 +60,18 @@ struct TextRun {
             options.inputFile = inputFile.string();
         }
         options.onStall = [](std::string_view kind) { throw StalledWait{std::string(kind)}; };
+        options.writePng = [this](const platform::FrameView& frame, const std::string&) {
+            Surface& shot = shots.emplace_back();
+            shot.createBlank(frame.width, frame.height, 24);
+            std::copy(frame.pixels, frame.pixels + static_cast<size_t>(frame.stride) * frame.height,
+                      shot.image.bits.begin());
+            return true;
+        };
         platform = platform::makeHeadlessPlatform(options);
         s.platform = platform.get();
         installAllHooks(s);
         loadScriptFromText(s.script, sjis(script));
-        s.surfaces.createAtScreenSize(s.script.screenWidth, s.script.screenHeight);
+        s.hooks.createScreen(s);  // the surfaces and the scene's layout at the screen size
         resetTextPerRun(s);
         buildLabelTable(s);
     }
