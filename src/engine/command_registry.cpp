@@ -19,6 +19,7 @@
 #include "graphics/effect_commands.h"
 #include "graphics/image_commands.h"
 #include "graphics/scene_commands.h"
+#include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
 #include "resources/music_commands.h"
 #include "resources/sound_commands.h"
@@ -44,6 +45,7 @@ std::vector<CommandList> allCommandLists() {
         systemCommands(),
         imageCommands(),
         sceneCommands(),
+        spriteCommands(),
         effectCommands(),
         archiveCommands(),
         soundCommands(),

@@ -18,6 +18,7 @@
 #include "engine/variables.h"
 #include "graphics/image_state.h"
 #include "graphics/scene_state.h"
+#include "graphics/sprite_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
 #include "resources/music_state.h"
@@ -56,6 +57,7 @@ struct EngineState {
     ImageState images;
     SurfaceSet surfaces;
     SceneState scene;
+    SpriteTable sprites;
     SoundState sound;
     MusicState music;  // after the sound: its thread ends before the mixer goes
 };

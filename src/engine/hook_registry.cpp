@@ -4,6 +4,7 @@
 #include "engine/control_flow.h"
 #include "engine/engine_state.h"
 #include "graphics/scene_commands.h"
+#include "graphics/sprite_commands.h"
 #include "resources/music_commands.h"
 #include "resources/sound_commands.h"
 #include "text/window_display.h"
@@ -14,6 +15,7 @@ void installAllHooks(EngineState& s) {
     installWindowHooks(s);
     installTextHooks(s);
     installSceneHooks(s);
+    installSpriteHooks(s);
     installSoundHooks(s);
     installMusicHooks(s);
 }

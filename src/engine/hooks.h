@@ -97,4 +97,9 @@ struct EngineHooks {
     std::function<void(EngineState&)> clickStopsVoice;
     // The "d" key in debug mode.
     std::function<void(EngineState&)> openDebugFacility;
+    // A sprite string's S operation: FILE played once on wave CHANNEL; an
+    // empty FILE stops the channel.
+    std::function<void(EngineState&, int channel, const std::string& file)> playSpriteStringSound;
+    // A line for the debugger's trace output, when tracing is on.
+    std::function<void(EngineState&, std::string_view line)> debugTrace;
 };

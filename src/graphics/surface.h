@@ -97,6 +97,7 @@ public:
     std::int32_t cellDelay = 0;  // kNoAnimationDelay, or kPerCellDelays for cellDelays
     std::vector<std::int32_t> cellDelays;
     std::int32_t animMode = 0;
+    std::int32_t stepDirection = 1;  // +1 or -1: where the next animation step goes
 
     // Back to the defaults with no bitmap; the key colour and index stay.
     void reset();

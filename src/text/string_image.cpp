@@ -25,24 +25,25 @@ bool inside(const DibImage& image, const Columns& columns, std::int64_t x, std::
 }
 
 // The blend of the text window's glyphs, into any 24-bit Surface.
-void blendSmooth(DibImage& image, const Columns& columns, const GlyphCoverage& cell, int x0,
+void blendSmooth(DibImage& image, const Columns& columns, const GlyphCoverage& cell, int x0, int y0,
                  const std::uint8_t colour[3], const StringImageStyle& style) {
     if (style.shadow && style.shadowOffsetSet)
         for (int i = 0; i < cell.height; ++i)
             for (int j = 0; j < cell.width; ++j) {
-                const std::int64_t x = std::int64_t{x0} + j + style.shadowDX, y = std::int64_t{i} + style.shadowDY;
+                const std::int64_t x = std::int64_t{x0} + j + style.shadowDX,
+                                   y = std::int64_t{y0} + i + style.shadowDY;
                 if (cell.at(j, i) && inside(image, columns, x, y))
                     darken(image.row(static_cast<int>(y)) + 3 * x, cell.at(j, i));
             }
-    for (int i = 0; i < cell.height && i < image.height; ++i)
+    for (int i = 0; i < cell.height && y0 + i < image.height; ++i)
         for (int j = 0; j < cell.width; ++j) {
-            const int x = x0 + j, a = cell.at(j, i);
-            if (a == 0 || !inside(image, columns, x, i)) continue;
-            std::uint8_t* p = image.row(i) + 3 * x;
+            const int x = x0 + j, y = y0 + i, a = cell.at(j, i);
+            if (a == 0 || !inside(image, columns, x, y)) continue;
+            std::uint8_t* p = image.row(y) + 3 * x;
             for (int k = 0; k < 3; ++k)
                 p[k] = static_cast<std::uint8_t>(
                     std::min(255, multiplyDiv255(p[k], 255 - a) + multiplyDiv255(colour[k], a)));
-            if (style.shadow && !style.shadowOffsetSet && inside(image, columns, x + 1, i)) darken(p + 3, a);
+            if (style.shadow && !style.shadowOffsetSet && inside(image, columns, x + 1, y)) darken(p + 3, a);
         }
 }
 
@@ -59,7 +60,7 @@ void paintPlain(DibImage& image, const Columns& columns, const GlyphCoverage& gl
 }  // namespace
 
 void renderStringImage(Surface& target, int left, int width, std::string_view text, std::int32_t colour,
-                       const StringImageStyle& style, std::string_view face) {
+                       const StringImageStyle& style, std::string_view face, int top) {
     DibImage& image = target.image;
     if (!image.hasImage() || image.bitCount != 24) return;
     const Columns columns{std::max(0, left), std::min(image.width, left + width) - 1};
@@ -88,17 +89,17 @@ void renderStringImage(Surface& target, int left, int width, std::string_view te
             const GlyphCoverage glyph = plainGlyph(face, style.cellWidth, style.cellHeight, unit);
             if (style.mode == StringImageMode::Outlined) {
                 static constexpr int kOutline[4][2] = {{1, 0}, {0, 1}, {2, 1}, {1, 2}};
-                for (const auto& d : kOutline) paintPlain(image, columns, glyph, x + d[0], d[1], kBlack);
-                paintPlain(image, columns, glyph, x + 1, 1, bgr);
+                for (const auto& d : kOutline) paintPlain(image, columns, glyph, x + d[0], top + d[1], kBlack);
+                paintPlain(image, columns, glyph, x + 1, top + 1, bgr);
             } else {
-                paintPlain(image, columns, glyph, x, 0, bgr);
+                paintPlain(image, columns, glyph, x, top, bgr);
             }
         } else {
             // Mode 3 asks a font DLL, which this build does not load: it
             // draws like mode 0.
             const GlyphCoverage& cell =
                 glyphCoverage(face, style.cellWidth, style.cellHeight, {style.bold, style.bold, false}, unit);
-            blendSmooth(image, columns, cell, x, bgr, style);
+            blendSmooth(image, columns, cell, x, top, bgr, style);
         }
         next += style.pitchX;
     }
@@ -107,12 +108,15 @@ void renderStringImage(Surface& target, int left, int width, std::string_view te
 void renderTextImageCells(EngineState& s, Surface& surface, const TextImageRequest& request) {
     const auto& w = s.textWindow;
     const auto& set = w.settings;
+    // `spfont`, when set, stands in for the text window's font.
+    const SpriteFontSettings& font = s.sprites.font;
     StringImageStyle style;
-    style.cellWidth = request.hasSize ? request.fontWidth : set.fontWidth;
-    style.cellHeight = request.hasSize ? request.fontHeight : set.fontHeight;
-    style.pitchX = request.hasSize ? request.pitch : set.pitchX;  // the tag reader has added the width
-    style.bold = set.bold;
-    style.shadow = set.shadow;
+    style.cellWidth = request.hasSize ? request.fontWidth : font.set ? font.width : set.fontWidth;
+    style.cellHeight = request.hasSize ? request.fontHeight : font.set ? font.height : set.fontHeight;
+    // The tag reader has added the width to the tag's pitch.
+    style.pitchX = request.hasSize ? request.pitch : font.set ? font.pitchX : set.pitchX;
+    style.bold = font.set ? font.bold : set.bold;
+    style.shadow = font.set ? font.shadow : set.shadow;
     style.shadowOffsetSet = w.shadowOffsetSet;
     style.shadowDX = w.shadowDX;
     style.shadowDY = w.shadowDY;
@@ -144,7 +148,7 @@ void renderTextImageCells(EngineState& s, Surface& surface, const TextImageReque
     const std::int64_t width = std::max<std::int64_t>(1, 2 * cellWidth * cells);
     if (!imageSizeAllowed(width, std::max<std::int64_t>(1, height))) return;
     if (!surface.createBlank(static_cast<int>(width), static_cast<int>(std::max<std::int64_t>(1, height)), 24)) return;
-    const std::string& face = w.currentFace;
+    const std::string& face = font.set ? font.face : w.currentFace;
     for (int k = 0; k < static_cast<int>(request.colours.size()); ++k) {
         const int cell = static_cast<int>(cellWidth);
         renderStringImage(surface, 2 * k * cell, cell, text, static_cast<std::int32_t>(request.colours[k]), style, face);

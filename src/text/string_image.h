@@ -21,10 +21,11 @@ struct StringImageStyle {
 
 // Draws TEXT (Shift-JIS, two bytes a cell; spaces and tabs are skipped
 // without advancing) into the columns LEFT .. LEFT + WIDTH - 1 of TARGET,
-// stopping at their end.  COLOUR is 0xRRGGBB; -1 fills the columns white
-// and draws in black (the mask of a text image).
+// stopping at their end, with the cells' tops at row TOP.  COLOUR is
+// 0xRRGGBB; -1 fills the columns white and draws in black (the mask of a
+// text image).
 void renderStringImage(Surface& target, int left, int width, std::string_view text, std::int32_t colour,
-                       const StringImageStyle& style, std::string_view face);
+                       const StringImageStyle& style, std::string_view face, int top = 0);
 
 // The :s text image: one cell per colour, each the coloured text on black
 // followed by its mask.
