@@ -118,9 +118,11 @@ void drawSprites(Bytes& in) {
     }
 }
 
+// Set up in place: the state holds the sound and music records, which
+// neither copy nor move.
 EngineState& spriteState() {
-    static EngineState s = [] {
-        EngineState state;
+    static EngineState state;
+    static const bool ready = [] {
         state.hooks.playSpriteStringSound = [](EngineState&, int, const std::string&) {};
         for (int n : {0, 1, 5, 10, 999}) {
             SpriteSlot& slot = state.sprites.sprites[static_cast<size_t>(n)];
@@ -128,9 +130,10 @@ EngineState& spriteState() {
             slot.surface.createBlank(8, 4, 24);
             slot.surface.cellCount = 2;
         }
-        return state;
+        return true;
     }();
-    return s;
+    (void)ready;
+    return state;
 }
 
 void runString(const std::uint8_t* data, size_t size) {
