@@ -84,10 +84,8 @@ void stopOnBackend(EngineState& s) {
             const int before = m.attenuation.load();
             const int ms = fadeTimeNow(s, m.fadeOutMs);
             logMusicFade("bgm", m.bgm.file, before, kSilentAttenuation, ms);
-            m.fadingOut.store(true);
-            runFade(s, before, kSilentAttenuation, ms, [&](int a) { setMusicAttenuation(s, a); });
-            m.fadingOut.store(false);
-            setMusicAttenuation(s, before);
+                        runFade(s, before, kSilentAttenuation, ms, [&](int a) { setMusicAttenuation(s, a); });
+                        setMusicAttenuation(s, before);
         }
         backendClose(s, kLoopPartChannel);
     }
@@ -125,10 +123,8 @@ void stopOnStream(EngineState& s) {
         const int before = m.attenuation.load();
         const int ms = fadeTimeNow(s, m.fadeOutMs);
         logMusicFade("bgm", m.bgm.file, before, kSilentAttenuation, ms);
-        m.fadingOut.store(true);
-        runFade(s, before, kSilentAttenuation, ms, [&](int a) { setMusicAttenuation(s, a); });
-        m.fadingOut.store(false);
-        stopMusicVoice(s, m.bgm);
+                runFade(s, before, kSilentAttenuation, ms, [&](int a) { setMusicAttenuation(s, a); });
+                stopMusicVoice(s, m.bgm);
         setMusicAttenuation(s, before);
     }
     if (m.bgm.voice) stopMusicVoice(s, m.bgm);

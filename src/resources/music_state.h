@@ -37,7 +37,7 @@ struct MusicState {
     std::atomic<int> attenuation{0};      // what sounds now: ducking and fades move it
     std::atomic<int> baseAttenuation{0};  // as `bgmvol` set it
     int fadeInMs = 0, fadeOutMs = 0;
-    std::atomic<bool> fadingOut{false};   // ducking keeps off a fade-out
+    std::atomic<bool> fading{false};      // ducking keeps off a fade (in or out)
     std::atomic<bool> ducking{false};     // `bgmdownmode`
     bool noMusicSlider = false;           // `delbgmvol`
     std::atomic<bool> closing{false};     // the player confirmed quitting: fades end

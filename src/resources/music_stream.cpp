@@ -250,6 +250,8 @@ private:
 
 void quietFluid() {
     static const bool done = [] {
+        // A file it cannot read does nothing, without a word.
+        fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
         fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
         fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
         fluid_set_log_function(FLUID_DBG, nullptr, nullptr);

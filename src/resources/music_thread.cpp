@@ -21,7 +21,7 @@ bool reached(std::uint32_t now, std::uint32_t deadline) { return static_cast<std
 // Volumes in the script's sense (100 = full); integer halves and quarters.
 void duck(EngineState& s, std::uint32_t now) {
     MusicState& m = s.music;
-    if (m.fadingOut.load()) return;
+    if (m.fading.load()) return;
     const int a = m.attenuation.load();
     const int base = m.baseAttenuation.load();
     const int volume = 100 - a, baseVolume = 100 - base;

@@ -53,14 +53,19 @@ void FadeSteps::afterStep(std::uint32_t elapsed) {
 
 void runFade(EngineState& s, int from, int to, int ms, const std::function<void(int)>& apply) {
     FadeSteps fade(from, to, ms);
+    // Ducking keeps off while a fade runs: its steps back to the base would
+    // cut a fade-in short.
+    s.music.fading.store(true);
     while (!fade.done() && !musicClosing(s)) {
         const std::uint32_t start = s.platform->now();
+        catchUpSound(s);  // what the clock ran up to now comes first
         apply(fade.step());
         pumpMessages(s);
         if (!reached(s.platform->now(), start + fade.interval()) && !waitUntil(s, start + fade.interval())) break;
         if (waitInterrupted(s)) break;
         fade.afterStep(s.platform->now() - start);
     }
+    s.music.fading.store(false);
 }
 
 void logMusicEvent(std::string_view player, std::string_view action, const std::string& file, std::optional<int> track) {

@@ -62,14 +62,12 @@ void stopTwoPartMusic(EngineState& s) {
         const int music = m.attenuation.load();
         const int ms = fadeTimeNow(s, m.fadeOutMs);
         logMusicFade("bgm2", m.twoPartState == 1 ? m.firstPartFile : m.loopPartFile, music, kSilentAttenuation, ms);
-        m.fadingOut.store(true);
-        runFade(s, music, kSilentAttenuation, ms, [&](int a) {
+                runFade(s, music, kSilentAttenuation, ms, [&](int a) {
             const int own = a >= kSilentAttenuation ? kSilentAttenuation : a - music;
             setChannelAttenuation(s, kFirstPartChannel, own);
             setChannelAttenuation(s, kLoopPartChannel, own);
         });
-        m.fadingOut.store(false);
-    }
+            }
     std::lock_guard lock(m.lock);
     logMusicEvent("bgm2", "stop", m.twoPartState == 1 ? m.firstPartFile : m.loopPartFile);
     releaseParts(s);
