@@ -148,7 +148,6 @@ void musicHousekeeping(EngineState& s) {
 
 void resetMusic(EngineState& s) {
     stopAllMusic(s);
-    s.music.backendChannel = kLoopPartChannel;
     startMusicPasses(s);
 }
 
@@ -178,6 +177,7 @@ void stopAllMusic(EngineState& s) {
     m.fadeOutMs = fadeOut;
     stopMidi(s);
     stopCd(s, false);
+    m.backendChannel = kLoopPartChannel;
 }
 
 void restartSavedMusic(EngineState& s) {

@@ -7,10 +7,15 @@
 
 struct EngineState;
 
-// Every music player stops at once (fade times taken as 0).
+// Every music player stops at once (fade times taken as 0); the backend's
+// music channel is 199 again.
 void stopAllMusic(EngineState& s);
-// After loading a game: the saved BGM (when its save flag is set, with its
-// loop flag and number), the two-part BGM, MIDI and the CD track.
+// After loading a game, once the saved items are back in the music record
+// (after stopAllMusic, which clears them): the CD track, MIDI, the BGM (when
+// its save flag is set, with its loop flag and number) and the two-part BGM.
+// What a save keeps: playing, saveFlag, bgm.file (empty for a voice),
+// bgm.loop, firstPartFile, loopPartFile, hasNumber, numberText, midi.file,
+// midi.loop, cdTrack, cdLoop.
 void restartSavedMusic(EngineState& s);
 // The volume dialog's music slider: the attenuation and the base.
 void setMusicVolumeSetting(EngineState& s, int attenuation);

@@ -52,6 +52,7 @@ size_t memoryRead(void* out, size_t size, size_t count, void* source) {
     auto* m = static_cast<Memory*>(source);
     if (size == 0) return 0;
     const size_t n = std::min(count, (m->bytes.size() - m->position) / size);
+    if (n == 0) return 0;  // an empty file has no data to copy from
     std::memcpy(out, m->bytes.data() + m->position, n * size);
     m->position += n * size;
     return n;
