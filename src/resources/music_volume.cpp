@@ -61,9 +61,11 @@ void runFade(EngineState& s, int from, int to, int ms, const std::function<void(
         catchUpSound(s);  // what the clock ran up to now comes first
         apply(fade.step());
         pumpMessages(s);
+        // The step's own work, before the rest of its interval is slept.
+        const std::uint32_t worked = s.platform->now() - start;
         if (!reached(s.platform->now(), start + fade.interval()) && !waitUntil(s, start + fade.interval())) break;
         if (waitInterrupted(s)) break;
-        fade.afterStep(s.platform->now() - start);
+        fade.afterStep(worked);
     }
     s.music.fading.store(false);
 }

@@ -39,7 +39,8 @@ public:
     std::uint32_t interval() const { return interval_; }
     // The next value, clamped to the target.
     int step();
-    // After a step: ELAPSED ms went by since it began.
+    // After a step: its work (setting the volume, handling messages) took
+    // ELAPSED ms; more than the interval is an overrun.
     void afterStep(std::uint32_t elapsed);
 
 private:
