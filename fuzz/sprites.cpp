@@ -118,22 +118,20 @@ void drawSprites(Bytes& in) {
     }
 }
 
-// Set up in place: the state holds the sound and music records, which
-// neither copy nor move.
+// The state is made once, in place: it holds the sound bank, which is never copied.
 EngineState& spriteState() {
-    static EngineState state;
-    static const bool ready = [] {
-        state.hooks.playSpriteStringSound = [](EngineState&, int, const std::string&) {};
+    static EngineState* const s = [] {
+        auto* state = new EngineState;
+        state->hooks.playSpriteStringSound = [](EngineState&, int, const std::string&) {};
         for (int n : {0, 1, 5, 10, 999}) {
-            SpriteSlot& slot = state.sprites.sprites[static_cast<size_t>(n)];
+            SpriteSlot& slot = state->sprites.sprites[static_cast<size_t>(n)];
             slot.tag = "x";
             slot.surface.createBlank(8, 4, 24);
             slot.surface.cellCount = 2;
         }
         return true;
     }();
-    (void)ready;
-    return state;
+    return *s;
 }
 
 void runString(const std::uint8_t* data, size_t size) {

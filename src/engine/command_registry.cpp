@@ -23,6 +23,7 @@
 #include "resources/archive_commands.h"
 #include "resources/music_commands.h"
 #include "resources/sound_commands.h"
+#include "text/button_commands.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
 
@@ -54,5 +55,7 @@ std::vector<CommandList> allCommandLists() {
         textFlowCommands(),
         messageLogCommands(),
         windowCommands(),
+        buttonCommands(),
+        selectionCommands(),
     };
 }

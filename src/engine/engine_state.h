@@ -23,6 +23,7 @@
 #include "resources/archive_set.h"
 #include "resources/music_state.h"
 #include "resources/sound_state.h"
+#include "text/button_state.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
 #include "text/text_window.h"
@@ -60,4 +61,6 @@ struct EngineState {
     SpriteTable sprites;
     SoundState sound;
     MusicState music;  // after the sound: its thread ends before the mixer goes
+    ButtonState buttons;
+    SelectionState selection;
 };

@@ -78,7 +78,8 @@ struct EngineHooks {
     std::function<void(EngineState&, Surface& target, const ClipRect& rect)> composeTextWindow;
     // The `windowchip` sprites appear or disappear with the text window.
     std::function<void(EngineState&, bool visible)> windowChipsVisible;
-    // A right click or Escape during a click wait of KIND ('@' or '\\'):
+    // A right click or Escape during a click wait of KIND ('@' or '\\', or
+    // 's' in a selection):
     // the right-click action; true when the wait is to end.
     std::function<bool(EngineState&, char kind)> rightClickAction;
     // The voice channel is playing (auto mode waits for its end).
@@ -95,6 +96,9 @@ struct EngineHooks {
     std::function<bool(const EngineState&)> textGosubForPage;
     // A click stops a voice of the short voice form that ends at a click.
     std::function<void(EngineState&)> clickStopsVoice;
+    // The persistent files (global variables, read marks) are written now,
+    // as a long button wait does once after a second.
+    std::function<void(EngineState&)> flushPersistentState;
     // The "d" key in debug mode.
     std::function<void(EngineState&)> openDebugFacility;
     // A sprite string's S operation: FILE played once on wave CHANNEL; an

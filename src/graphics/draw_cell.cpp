@@ -171,3 +171,18 @@ void drawSurfaceCell(Surface& source, Surface& destination, const std::optional<
              source.transMode <= kTransTopRight)
         draw8(source, destination.image, *area, alpha);
 }
+
+bool isTransparentAt(const Surface& source, int x, int y) {
+    const DibImage& image = source.image;
+    if (!image.hasImage() || x < 0 || y < 0 || x >= source.cellWidth() || y >= image.height) return true;
+    const int cell = std::clamp(source.cell, 0, std::max(0, source.cellCount - 1));
+    const int column = source.cellSlotStart(cell) + x;
+    if (column >= image.width) return true;
+    const Byte* row = image.row(y);
+    if (source.transMode == kTransCopy) return false;
+    if (image.bitCount == 8) return isKeyMode(source.transMode) && row[column] == keyIndexFor(source);
+    if (image.bitCount != 24) return false;
+    const Byte* p = row + 3 * static_cast<size_t>(column);
+    if (source.transMode == kTransAlphaMask) return p[3 * static_cast<size_t>(source.cellWidth())] > 240;
+    return isKeyMode(source.transMode) && key24For(source).matches(p);
+}

@@ -22,3 +22,9 @@ struct ScreenSize {
 // 24-bit only), only into 24-bit destinations.
 void drawSurfaceCell(Surface& source, Surface& destination, const std::optional<ClipRect>& clip, int x, int y,
                      ScreenSize screen);
+
+// Whether the pixel at (X, Y) of SOURCE's current cell (X, Y counted from
+// the cell's top-left) is transparent under its transparency mode: a mask
+// value above 240, the key colour or index, never in copy mode.  Outside
+// the cell counts as transparent.
+bool isTransparentAt(const Surface& source, int x, int y);

@@ -52,6 +52,16 @@ void setEventTimeOverride(std::optional<std::uint32_t> time) { log().timeOverrid
 
 bool eventLogOpen() { return log().file.isOpen(); }
 
+namespace {
+
+std::string jsonArray(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ",\"" : "\"") + jsonEscaped(items[i]) + "\"";
+    return out + "]";
+}
+
+}  // namespace
+
 void logEvent(std::string_view event, std::initializer_list<EventField> fields) {
     auto& l = log();
     if (!l.file.isOpen()) return;
@@ -61,6 +71,7 @@ void logEvent(std::string_view event, std::initializer_list<EventField> fields) 
         line += ",\"" + jsonEscaped(field.name) + "\":";
         if (auto* n = std::get_if<std::int64_t>(&field.value)) line += std::to_string(*n);
         else if (auto* b = std::get_if<bool>(&field.value)) line += *b ? "true" : "false";
+        else if (auto* list = std::get_if<const std::vector<std::string>*>(&field.value)) line += jsonArray(**list);
         else line += "\"" + jsonEscaped(std::get<std::string_view>(field.value)) + "\"";
     }
     line += "}\n";

@@ -10,12 +10,13 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace platform {
 
 struct EventField {
     std::string_view name;
-    std::variant<std::int64_t, std::string_view, bool> value;
+    std::variant<std::int64_t, std::string_view, bool, const std::vector<std::string>*> value;
     EventField(std::string_view n, std::int64_t v) : name(n), value(v) {}
     EventField(std::string_view n, int v) : name(n), value(static_cast<std::int64_t>(v)) {}
     EventField(std::string_view n, std::uint32_t v) : name(n), value(static_cast<std::int64_t>(v)) {}
@@ -23,6 +24,8 @@ struct EventField {
     EventField(std::string_view n, const std::string& v) : name(n), value(std::string_view(v)) {}
     EventField(std::string_view n, const char* v) : name(n), value(std::string_view(v)) {}
     EventField(std::string_view n, bool v) : name(n), value(v) {}
+    // An array of strings.
+    EventField(std::string_view n, const std::vector<std::string>& v) : name(n), value(&v) {}
 };
 
 bool openEventLog(const std::string& path, std::function<std::uint32_t()> clock);

@@ -26,6 +26,12 @@ std::string boxLine(std::string_view caption, std::string_view text) {
     return line + "\n";
 }
 
+// What a headless run puts on the clipboard goes to the event log.
+class LoggedClipboard final : public Clipboard {
+public:
+    void setText(std::string_view text) override { logEvent("clipboard", {{"text", text}}); }
+};
+
 class HeadlessPlatform final : public Platform {
 public:
     explicit HeadlessPlatform(const HeadlessOptions& options) : options_(options), clock_(options.clockStart) {
@@ -93,6 +99,8 @@ public:
 
     // Full screen and the pointer picture change nothing that a headless
     // run can see; the questions are message boxes.
+    Clipboard& clipboard() override { return clipboard_; }
+
     void warpPointer(int x, int y) override {
         mouseX_ = x;
         mouseY_ = y;
@@ -336,6 +344,7 @@ private:
     }
 
     HeadlessOptions options_;
+    LoggedClipboard clipboard_;
     std::uint32_t clock_;
     std::uint32_t lastDelivery_;
     std::deque<InputStep> steps_;

@@ -89,6 +89,13 @@ struct FrameView {
     int width = 0, height = 0, stride = 0;
 };
 
+// The desktop's clipboard.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual void setText(std::string_view textUtf8) = 0;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -121,6 +128,8 @@ public:
     virtual void warpPointer(int, int) {}
     virtual void setPointer(PointerShape) {}
     virtual void setCustomPointer(const PointerImage&) {}
+    // The clipboard of the desktop; without one, a clipboard that keeps nothing.
+    virtual Clipboard& clipboard();
     // A Yes/No question drawn inside the window (the quit and reset
     // questions), so that it stays on top in full screen.
     virtual MessageBoxAnswer askInWindow(std::string_view caption, std::string_view text) {

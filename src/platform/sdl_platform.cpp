@@ -78,6 +78,11 @@ PadAction padAction(Uint8 button) {
     }
 }
 
+class SdlClipboard final : public Clipboard {
+public:
+    void setText(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
+};
+
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
         const char* value = std::getenv(name);
@@ -250,6 +255,8 @@ public:
     void minimizeWindow() override {
         if (window_) SDL_MinimizeWindow(window_);
     }
+
+    Clipboard& clipboard() override { return clipboard_; }
 
     void warpPointer(int x, int y) override {
         if (!window_) return;
@@ -628,6 +635,8 @@ private:
         }
         return std::nullopt;
     }
+
+    SdlClipboard clipboard_;
 
     bool sdlStarted_ = false;
     bool queueWakes_ = true;

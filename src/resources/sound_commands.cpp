@@ -240,6 +240,7 @@ void installSoundHooks(EngineState& s) {
     };
     h.playVoice = playVoiceShorthand;
     h.playSystemVoice = [](EngineState& state, const std::string& file) { playSystemVoice(state, file); };
+    h.playSpriteStringSound = playSpriteStringSound;
     h.menuCommands.push_back([](EngineState& state, int id) {
         if (id == kMenuSoundOn) turnSoundOn(state);
         else if (id == kMenuSoundOff) turnSoundOff(state);

@@ -30,7 +30,7 @@ bool waitUntil(EngineState& s, std::uint32_t deadline);
 // Waits for the player: handles messages until DONE says the wait is over,
 // the optional deadline passes (false), or a request ends it (false).  KIND
 // names the wait in the event log and in a stalled headless run ("click",
-// "button", "select", "menu").  LOGGED: the wait goes on from an earlier
+// "button", "bexec", "choice", "menu").  LOGGED: the wait goes on from an earlier
 // call, which logged it.  Without DEADLINEENDSWAIT the deadline only wakes
 // the wait (an animation step): a headless run with no input left is
 // stalled all the same.

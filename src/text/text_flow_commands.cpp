@@ -15,6 +15,7 @@
 #include "text/text_output.h"
 #include "text/text_part.h"
 #include "text/text_waits.h"
+#include "text/text_buttons.h"
 #include "text/text_window.h"
 #include "text/window_menu.h"
 
@@ -164,65 +165,9 @@ void cmdTextexbtn(EngineState& s) {
         if (button.number == n) button.extra = extra;
 }
 
-// The two-byte units of a text button's text, as the walk drew them.
-std::vector<std::string_view> buttonUnits(std::string_view text) {
-    std::vector<std::string_view> units;
-    for (size_t i = 0; i + 1 < text.size();) {
-        if (text[i] == ' ' || text[i] == '\t') {
-            ++i;
-            continue;
-        }
-        const size_t bytes = textUnitBytes(text, i);
-        if (bytes == 0) break;
-        units.push_back(text.substr(i, bytes));
-        i += bytes;
-    }
-    return units;
-}
-
-// Where the COUNT cells of BUTTON lie.  A button the line-breaking rule split
-// goes on at the next line's first cell (after the indent), and its last
-// cell ends at its right edge, which tells how many cells went down.
-std::vector<CellPosition> buttonCells(const EngineState& s, const TextButton& button, int count) {
-    const auto& w = s.textWindow;
-    const auto& set = w.settings;
-    int firstLine = count;
-    const int nextLineX = set.textLeft + std::max(0, w.indent) * set.pitchX;
-    if (button.right < button.left && set.pitchX > 0) {
-        const int lastX = button.right - set.fontWidth + 1;
-        const int below = std::clamp((lastX - nextLineX) / set.pitchX + 1, 0, count);
-        firstLine = count - below;
-    }
-    std::vector<CellPosition> cells;
-    for (int i = 0; i < count; ++i) {
-        if (i < firstLine) cells.push_back({button.left + i * set.pitchX, button.top});
-        else cells.push_back({nextLineX + (i - firstLine) * set.pitchX, button.top + set.pitchY});
-    }
-    return cells;
-}
-
-// A hovered text button goes back to the link colour.  The glyphs go into
-// the text layer and the display is recomposed from it, so a glyph is never
-// blended twice over itself.
+// A hovered text button goes back to the link colour.
 void cmdErasetextbtn(EngineState& s) {
-    auto& w = s.textWindow;
-    const auto& set = w.settings;
-    const int marginX = set.shadow ? (w.shadowOffsetSet ? std::max(0, w.shadowDX) : 1) : 0;
-    const int marginY = set.shadow && w.shadowOffsetSet ? std::max(0, w.shadowDY) : 0;
-    for (const TextButton& button : s.textFlow.textButtons) {
-        const auto units = buttonUnits(button.text);
-        const auto cells = buttonCells(s, button, static_cast<int>(units.size()));
-        if (cells.empty()) continue;
-        ClipRect area{cells[0].x, cells[0].y, cells[0].x, cells[0].y};
-        for (size_t i = 0; i < cells.size(); ++i) {
-            redrawCellAt(s, units[i], cells[i], w.linkColour);
-            area.left = std::min(area.left, cells[i].x);
-            area.top = std::min(area.top, cells[i].y);
-            area.right = std::max(area.right, cells[i].x + set.fontWidth + marginX);
-            area.bottom = std::max(area.bottom, cells[i].y + set.fontHeight + marginY);
-        }
-        recomposeAndShow(s, area);
-    }
+    for (size_t i = 0; i < s.textFlow.textButtons.size(); ++i) drawTextButton(s, static_cast<int>(i), false);
 }
 
 void storeString(EngineState& s, int variable, std::string_view text) {

@@ -22,6 +22,7 @@ struct ClickCursor {
 struct TextButton {
     int number = 0;
     int left = 0, top = 0, right = 0;  // right: the last pixel of the last cell
+    int endTop = 0;                    // the top of the line it ended on
     std::string text;
     std::string extra;  // `textexbtn`
 };

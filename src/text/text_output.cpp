@@ -427,6 +427,7 @@ private:
         const CellPosition cell = nextCellPosition(s_);
         button.left = cell.x;
         button.top = cell.y;
+        button.endTop = cell.y;
         const size_t close = text_.find('>', pos_);
         button.text = std::string(text_.substr(pos_, close == std::string_view::npos ? std::string_view::npos : close - pos_));
         flow_.nextTextButton = button.number + 1;
@@ -439,6 +440,7 @@ private:
     void buttonClose() {
         ++pos_;
         button_.right = w_.lastCellX + w_.settings.fontWidth - 1;
+        button_.endTop = std::max(button_.top, w_.lastCellY);
         button_.extra.clear();
         w_.textColour = buttonColour_;
         flow_.textButtons.push_back(std::move(button_));

@@ -1,6 +1,7 @@
 #include "text/text_part.h"
 
 #include "engine/engine_state.h"
+#include "text/button_commands.h"
 #include "text/lookback_viewer.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
@@ -10,11 +11,13 @@ void resetTextPerRun(EngineState& s) {
     s.textWindow.resetPerRun();
     s.textFlow.resetPerRun();
     s.messageLog.resetPerRun();
+    resetButtonsPerRun(s);
 }
 
 void resetTextPerGame(EngineState& s) {
     s.textFlow.resetPerGame();
     s.messageLog.resetPerGame();
+    resetButtonsPerGame(s);
     resetTextWindow(s);
     syncMenuChecks(s);  // the speed and the face are back at their defaults
 }

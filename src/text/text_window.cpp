@@ -318,6 +318,48 @@ void redrawCellAt(EngineState& s, std::string_view unit, CellPosition cell, std:
               shadowRule(w));
 }
 
+namespace {
+
+// Takes the glyphs of R out of the text layer (and the coverage).
+void clearLayerArea(EngineState& s, const ClipRect& rect) {
+    ensureCoverage(s);
+    auto& w = s.textWindow;
+    const ClipRect r = intersect(rect, {0, 0, w.layerWidth - 1, w.layerHeight - 1});
+    if (isEmpty(r)) return;
+    DibImage& layer = s.surfaces.textLayer.image;
+    const bool hasLayer = layer.hasImage() && layer.width == w.layerWidth && layer.height == w.layerHeight;
+    for (int y = r.top; y <= r.bottom; ++y) {
+        std::fill_n(w.coverage.data() + static_cast<size_t>(y) * w.layerWidth + r.left, r.right - r.left + 1, 0);
+        if (hasLayer) std::fill_n(layer.row(y) + 3 * r.left, 3 * (r.right - r.left + 1), 0);
+    }
+}
+
+}  // namespace
+
+void drawChoiceCell(EngineState& s, std::string_view unit, CellPosition cell, std::uint32_t colour) {
+    auto& w = s.textWindow;
+    flushPendingCells(s);
+    const auto& set = w.settings;
+    // Shadows and outlines reach two pixels right and down of the cell.
+    const ClipRect area{cell.x, cell.y, cell.x + set.fontWidth + 2, cell.y + set.fontHeight + 2};
+    clearLayerArea(s, area);
+    if (w.mojiType == 1 || w.mojiType == 2) {
+        const GlyphCoverage& glyph = plainGlyph(w.currentFace, set.fontWidth, set.fontHeight, unit);
+        const ShadowRule none{};
+        if (w.mojiType == 2) {
+            static constexpr int kOutline[4][2] = {{1, 0}, {0, 1}, {2, 1}, {1, 2}};
+            for (const auto& d : kOutline) blendCell(s, glyph, cell.x + d[0], cell.y + d[1], 0x000000, none);
+            blendCell(s, glyph, cell.x + 1, cell.y + 1, colour, none);
+        } else {
+            blendCell(s, glyph, cell.x, cell.y, colour, none);
+        }
+    } else {
+        blendCell(s, glyphCoverage(w.currentFace, set.fontWidth, set.fontHeight, mainStyle(w), unit), cell.x, cell.y,
+                  colour, shadowRule(w));
+    }
+    recomposeAndShow(s, area);
+}
+
 void drawRuby(EngineState& s, int x, int y, std::string_view ruby, int baseWidth, bool present) {
     auto& w = s.textWindow;
     const auto& set = w.settings;

@@ -112,6 +112,12 @@ void drawCellAt(EngineState& s, std::string_view unit, CellPosition cell, std::u
 // colour so); the caller recomposes the area to show it.
 void redrawCellAt(EngineState& s, std::string_view unit, CellPosition cell, std::uint32_t colour);
 
+// UNIT of a choice, menu item or choice-text button in COLOUR at CELL: the
+// cell's glyphs in the text layer are taken away first, then it is drawn
+// as `mojitype` says (0 smoothed with the window's bold and shadow, 1
+// plain, 2 plain with a black outline) and shown at once.
+void drawChoiceCell(EngineState& s, std::string_view unit, CellPosition cell, std::uint32_t colour);
+
 // The ruby over (horizontal) or right of (vertical) a base that starts at
 // (X, Y) and is BASEWIDTH pixels long.
 void drawRuby(EngineState& s, int x, int y, std::string_view ruby, int baseWidth, bool present);

@@ -263,3 +263,18 @@ TEST(SoundDecoding, EveryFormatPlaysThroughTheBank) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoundBank, ASpriteStringPlaysAndStopsAChannel) {
+    using namespace sound_test;
+    TestFolder folder;
+    folder.write("t.wav", toneWav(1000));
+    GameRun run = runGame(folder, game("", "spstr \"S3,(t.wav)\"\nwait 100\nspstr \"S3,()\"\nwait 100"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const long play = run.timeOf({R"("channel":3,"action":"play","file":"t.wav","loop":0)"});
+    ASSERT_GE(play, 0);
+    EXPECT_EQ(run.timeOf({R"("channel":3,"action":"stop")"}) - play, 100);
+}
+
+}  // namespace

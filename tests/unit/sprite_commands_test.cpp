@@ -145,7 +145,7 @@ TEST(SpriteCommands, Errors) {
         {"spstr \"S200,(a.wav)\"", "エラー", "拡張ボタン指定が間違っています：S200,(a.wav)"},
         {"spstr \"S1a.wav\"", "エラー", "拡張ボタン指定が間違っています：S1a.wav"},
         {"spstr \"C1234567890123456789\"", "構文エラー", "数字が長すぎます。:C1234567890123456789"},
-        {"spstr \"S1,(a.wav)\"", "命令エラー", "unimplemented command: spstr S"},
+        {"spstr \"S1,(a.wav)\"", "ロードエラー", "ファイルa.wavを開けません。"},
     };
     for (const Case& c : cases) {
         SpriteRun game(c.line);
