@@ -129,7 +129,7 @@ EngineState& spriteState() {
             slot.surface.createBlank(8, 4, 24);
             slot.surface.cellCount = 2;
         }
-        return true;
+        return state;
     }();
     return *s;
 }
