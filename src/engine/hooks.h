@@ -94,6 +94,8 @@ struct EngineHooks {
     std::function<std::optional<bool>(EngineState&)> closeDecision;
     // Inside a text gosub: true when it was called for a '\' wait (`ispage`).
     std::function<bool(const EngineState&)> textGosubForPage;
+    // `winexec` is about to run a program: CD audio, MIDI and the wave player stop.
+    std::function<void(EngineState&)> beforeProgramRuns;
     // A click stops a voice of the short voice form that ends at a click.
     std::function<void(EngineState&)> clickStopsVoice;
     // The persistent files (global variables, read marks) are written now,

@@ -218,4 +218,9 @@ void installMusicHooks(EngineState& s) {
         if (previous) previous(state, kind, file);
     };
     h.menuCommands.push_back(cdMenuCommand);
+    chain(h.beforeProgramRuns, [](EngineState& state) {
+        stopCd(state);
+        stopMidi(state);
+        stopWave(state);
+    });
 }

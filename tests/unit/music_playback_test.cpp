@@ -334,13 +334,13 @@ TEST(MusicStops, EachStopCommandReachesItsPlayersOnly) {
         {"playstop", {"midi", "cd"}, {"bgm", "bgm2"}},
         {"bgmstop", {"bgm"}, {"bgm2", "midi", "cd"}},
         {"loopbgmstop", {"bgm2"}, {"bgm", "midi", "cd"}},
+        // A program is started only once CD audio and MIDI have stopped.
+        {"winexec \"true\",0", {"midi", "cd"}, {"bgm", "bgm2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         GameRun run = runGame(folder, game("", all + c.command + "\nwait 100\nend\n"));
         ASSERT_EQ(run.status, 0) << run.err;
-        const long at = run.timeOf({R"("event":"command")", "\"" + c.command + "\""});
-        (void)at;
         for (const auto& p : c.stopped) EXPECT_TRUE(run.has({"\"player\":\"" + p + "\"", R"("action":"stop")"})) << p;
         for (const auto& p : c.kept) {
             const long stop = run.timeOf({"\"player\":\"" + p + "\"", R"("action":"stop")"});
