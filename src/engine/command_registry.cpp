@@ -22,6 +22,7 @@
 #include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
 #include "resources/music_commands.h"
+#include "resources/movie_commands.h"
 #include "resources/sound_commands.h"
 #include "text/button_commands.h"
 #include "text/text_part.h"
@@ -51,6 +52,7 @@ std::vector<CommandList> allCommandLists() {
         archiveCommands(),
         soundCommands(),
         musicCommands(),
+        movieCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),
