@@ -35,7 +35,7 @@ void duck(EngineState& s, std::uint32_t now) {
         next = a > base ? std::max(base, a - static_cast<int>(kDuckStep)) : base;
     }
     if (next == a) return;
-    setMusicAttenuation(s, next);
+    setMusicAttenuation(s, next, true);
     m.lastDuckChange = now;
 }
 

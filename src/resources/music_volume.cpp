@@ -21,12 +21,14 @@ bool reached(std::uint32_t now, std::uint32_t deadline) { return static_cast<std
 
 }  // namespace
 
-void setMusicAttenuation(EngineState& s, int attenuation) {
+void setMusicAttenuation(EngineState& s, int attenuation, bool byMusicPass) {
     attenuation = std::clamp(attenuation, 0, kSilentAttenuation);
     MusicState& m = s.music;
     m.attenuation.store(attenuation);
     if (s.sound.mixer) s.sound.mixer->setMusicGain(gainOfMillibels(millibelsOfAttenuation(attenuation)));
     logVolumeEvent("music", attenuation);
+    // A movie's sound follows on the interpreter thread only.
+    if (!byMusicPass && s.hooks.musicAttenuationChanged) s.hooks.musicAttenuationChanged(s);
 }
 
 bool musicClosing(const EngineState& s) { return s.music.closing.load() || s.dispatch.quitRequested; }

@@ -18,8 +18,9 @@ enum class MixGroup : std::uint8_t;
 
 // Stores the music attenuation and applies it to every BGM (the BGM
 // player, the two-part channels, a backend BGM); a voice playing as music
-// keeps the voice volume.  Logged as a "volume" line of kind "music".
-void setMusicAttenuation(EngineState& s, int attenuation);
+// keeps the voice volume; a playing movie follows.  Logged as a "volume"
+// line of kind "music".  BYMUSICPASS: from the music thread's ducking.
+void setMusicAttenuation(EngineState& s, int attenuation, bool byMusicPass = false);
 
 // The player confirmed quitting: fades end early.
 bool musicClosing(const EngineState& s);
