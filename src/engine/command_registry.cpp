@@ -23,6 +23,7 @@
 #include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
 #include "resources/debug_commands.h"
+#include "resources/music_commands.h"
 #include "resources/movie_commands.h"
 #include "resources/sound_commands.h"
 #include "text/button_commands.h"
@@ -56,6 +57,7 @@ std::vector<CommandList> allCommandLists() {
         archiveCommands(),
         debugCommands(),
         soundCommands(),
+        musicCommands(),
         movieCommands(),
         saveCommands(),
         textWindowCommands(),

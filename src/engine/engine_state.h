@@ -24,6 +24,7 @@
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
 #include "resources/debug_trace.h"
+#include "resources/music_state.h"
 #include "resources/movie_state.h"
 #include "resources/sound_state.h"
 #include "text/button_state.h"
@@ -66,6 +67,7 @@ struct EngineState {
     SpriteTable sprites;
     DrawingState drawing;
     SoundState sound;
+    MusicState music;  // after the sound: its thread ends before the mixer goes
     ButtonState buttons;
     SelectionState selection;
     DebugState debug;

@@ -7,6 +7,7 @@
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "resources/debug_commands.h"
+#include "resources/music_commands.h"
 #include "resources/movie_session.h"
 #include "resources/sound_commands.h"
 #include "resources/save_game.h"
@@ -22,6 +23,7 @@ void installAllHooks(EngineState& s) {
     installSpriteHooks(s);
     installDrawingHooks(s);
     installSoundHooks(s);
+    installMusicHooks(s);
     installMovieHooks(s);
     installSaveHooks(s);
     installDebugHooks(s);

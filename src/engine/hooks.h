@@ -100,6 +100,8 @@ struct EngineHooks {
     std::function<std::optional<bool>(EngineState&)> closeDecision;
     // Inside a text gosub: true when it was called for a '\' wait (`ispage`).
     std::function<bool(const EngineState&)> textGosubForPage;
+    // `winexec` is about to run a program: CD audio, MIDI and the wave player stop.
+    std::function<void(EngineState&)> beforeProgramRuns;
     // A click stops a voice of the short voice form that ends at a click.
     std::function<void(EngineState&)> clickStopsVoice;
     // While a movie plays its picture lies over every frame shown: FRAME is

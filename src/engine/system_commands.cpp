@@ -43,6 +43,7 @@ void cmdWinexec(EngineState& s) {
     std::string commandLine = readStringExpression(s);
     readComma(s);
     bool wait = readIntegerExpression(s) != 0;
+    if (s.hooks.beforeProgramRuns) s.hooks.beforeProgramRuns(s);
     auto program = platform::startProgram(platform::splitCommandLine(platform::sjisToUtf8(commandLine)));
     if (!program) {
         reportNotStarted("", commandLine);

@@ -75,10 +75,11 @@ public:
         last_ = clock_();
     }
 
+    void catchUp() override { catchUpTo(clock_()); }
+
     // Time only moves forward: a clock read that went back adds nothing.
-    void catchUp() override {
+    void catchUpTo(std::uint32_t now) override {
         if (!source_) return;
-        const std::uint32_t now = clock_();
         const std::int32_t delta = static_cast<std::int32_t>(now - last_);
         if (delta > 0) {
             elapsedMs_ += static_cast<std::uint64_t>(delta);

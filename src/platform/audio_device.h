@@ -36,6 +36,9 @@ public:
     // Brings the output up to the present: the null device pulls the frames
     // due since the last call; SDL's checks that its device is still there.
     virtual void catchUp() = 0;
+    // The same, but no further than the clock time NOW (a device on a real
+    // clock just catches up).
+    virtual void catchUpTo(std::uint32_t now) { catchUp(); }
     // True when the source is pulled only inside catchUp on the caller's
     // thread, so that the caller may touch the source's state directly.
     virtual bool pullsOnCaller() const = 0;

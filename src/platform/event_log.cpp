@@ -1,13 +1,17 @@
 #include "platform/event_log.h"
 
+#include <mutex>
+
 #include "platform/files.h"
 
 namespace platform {
 namespace {
 
 struct EventLog {
+    std::mutex writing;  // the music thread logs too
     File file;
     std::function<std::uint32_t()> clock;
+    std::optional<std::uint32_t> timeOverride;
 };
 
 EventLog& log() {
@@ -44,6 +48,8 @@ bool openEventLog(const std::string& path, std::function<std::uint32_t()> clock)
     return log().file.open(path, "wb");
 }
 
+void setEventTimeOverride(std::optional<std::uint32_t> time) { log().timeOverride = time; }
+
 bool eventLogOpen() { return log().file.isOpen(); }
 
 namespace {
@@ -59,7 +65,8 @@ std::string jsonArray(const std::vector<std::string>& items) {
 void logEvent(std::string_view event, std::initializer_list<EventField> fields) {
     auto& l = log();
     if (!l.file.isOpen()) return;
-    std::string line = "{\"t\":" + std::to_string(l.clock ? l.clock() : 0) + ",\"event\":\"" + jsonEscaped(event) + "\"";
+    const std::uint32_t time = l.timeOverride ? *l.timeOverride : l.clock ? l.clock() : 0;
+    std::string line = "{\"t\":" + std::to_string(time) + ",\"event\":\"" + jsonEscaped(event) + "\"";
     for (const auto& field : fields) {
         line += ",\"" + jsonEscaped(field.name) + "\":";
         if (auto* n = std::get_if<std::int64_t>(&field.value)) line += std::to_string(*n);
@@ -69,6 +76,7 @@ void logEvent(std::string_view event, std::initializer_list<EventField> fields) 
         else line += "\"" + jsonEscaped(std::get<std::string_view>(field.value)) + "\"";
     }
     line += "}\n";
+    std::lock_guard lock(l.writing);
     l.file.write(line);
     // Each line is out at once, so that the log can be watched while the
     // program runs.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,6 +39,10 @@ bool eventLogOpen();
 // String values must be UTF-8.
 void logEvent(std::string_view event, std::initializer_list<EventField> fields = {});
 void closeEventLog();
+
+// While set, lines carry this time instead of the clock's: what runs late
+// on the virtual clock, on behalf of an earlier moment, is logged at it.
+void setEventTimeOverride(std::optional<std::uint32_t> time);
 
 std::string jsonEscaped(std::string_view text);
 

@@ -18,7 +18,7 @@ SavedSoundSettings currentSoundSettings(const EngineState& s) {
     settings.soundOn = s.sound.soundOn;
     settings.voiceAttenuation = s.sound.voiceAttenuation;
     settings.effectAttenuation = s.sound.seAttenuation;
-    settings.musicBaseAttenuation = s.sound.musicBaseAttenuation;
+    settings.musicBaseAttenuation = s.music.baseAttenuation.load();
     return settings;
 }
 
@@ -26,7 +26,8 @@ void applySoundSettings(EngineState& s, const SavedSoundSettings& settings) {
     s.sound.soundOn = settings.soundOn;
     s.sound.voiceAttenuation = settings.voiceAttenuation;
     s.sound.seAttenuation = settings.effectAttenuation;
-    s.sound.musicBaseAttenuation = settings.musicBaseAttenuation;
+    s.music.baseAttenuation.store(settings.musicBaseAttenuation);
+    s.music.attenuation.store(settings.musicBaseAttenuation);
 }
 
 // Only a wave that is still playing is saved: a finished one-shot is not

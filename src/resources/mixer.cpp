@@ -22,6 +22,11 @@ MixVoice* Mixer::createVoice(MixSound sound) {
     return new MixVoice(std::move(sound));
 }
 
+MixVoice* Mixer::createVoice(std::unique_ptr<MixStream> stream) {
+    collect();
+    return new MixVoice(std::move(stream));
+}
+
 void Mixer::play(MixVoice* voice, bool loop, std::uint64_t loopStart) {
     Command c;
     c.kind = Command::Kind::Play;
@@ -46,6 +51,33 @@ void Mixer::fade(MixVoice* voice, int fromMillibels, int toMillibels, std::uint3
     send(c);
 }
 
+void Mixer::playAfter(MixVoice* voice, MixVoice* next) {
+    std::lock_guard lock(senders_);
+    Command c;
+    c.kind = Command::Kind::Chain;
+    c.voice = voice;
+    c.next = next;
+    c.serial = ++next->requestedSerial_;
+    if (c.serial == 0) c.serial = next->requestedSerial_ = 1;
+    send(c);
+}
+
+void Mixer::setGroup(MixVoice* voice, MixGroup group) {
+    Command c;
+    c.kind = Command::Kind::Group;
+    c.voice = voice;
+    c.group = group;
+    send(c);
+}
+
+void Mixer::countSounding(const MixVoice& v, int change) {
+    if (v.group_ == MixGroup::Voice && !v.looping_) voicesSounding_.fetch_add(change, std::memory_order_release);
+}
+
+float Mixer::groupGain(const MixVoice& v) const {
+    return v.group_ == MixGroup::Music ? musicGain_.load(std::memory_order_relaxed) : 1.0f;
+}
+
 bool Mixer::finished(const MixVoice* voice) const {
     return voice->requestedSerial_ != 0 &&
            voice->endedSerial_.load(std::memory_order_acquire) == voice->requestedSerial_;
@@ -60,6 +92,11 @@ void Mixer::release(MixVoice* voice) {
 }
 
 void Mixer::collect() {
+    std::lock_guard lock(senders_);
+    collectLocked();
+}
+
+void Mixer::collectLocked() {
     MixVoice* voice = nullptr;
     while (returned_.pop(voice)) delete voice;
 }
@@ -67,10 +104,11 @@ void Mixer::collect() {
 // A full queue means the audio thread is behind: wait a little for it, or,
 // when nothing else pulls the mixer, apply the queue here.
 void Mixer::send(const Command& command) {
+    std::lock_guard lock(senders_);
     while (!commands_.push(command)) {
         if (!device_ || device_->pullsOnCaller()) applyCommands();
         else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        collect();
+        collectLocked();
     }
     if (!device_) applyCommands();
 }
@@ -90,10 +128,13 @@ void Mixer::apply(const Command& c) {
                     return;
                 }
                 v.active_ = true;
-                v.gain_ = v.targetGain_.load(std::memory_order_relaxed);
+                v.gain_ = v.targetGain_.load(std::memory_order_relaxed) * groupGain(v);
                 active_[activeCount_++] = &v;
+            } else {
+                countSounding(v, -1);
             }
             v.looping_ = c.loop;
+            countSounding(v, +1);
             v.loopStart_ = c.loopStart < v.frameCount() ? c.loopStart : 0;
             v.playingSerial_ = c.serial;
             break;
@@ -102,9 +143,22 @@ void Mixer::apply(const Command& c) {
             v.fadeTo_ = c.fadeTo;
             v.fadeTotal_ = c.fadeFrames;
             v.fadeDone_ = 0;
-            if (c.fadeFrames == 0) v.gain_ = gainOfMillibels(c.fadeTo);
+            if (c.fadeFrames == 0) v.gain_ = gainOfMillibels(c.fadeTo) * groupGain(v);
+            break;
+        case Command::Kind::Group:
+            if (v.active_) countSounding(v, -1);
+            v.group_ = c.group;
+            if (v.active_) countSounding(v, +1);
+            break;
+        case Command::Kind::Chain:
+            v.next_ = c.next;
+            c.next->playingSerial_ = c.serial;
             break;
         case Command::Kind::Release:
+            // A voice waiting to take over from another is no longer there for it.
+            for (size_t i = 0; i < activeCount_; ++i)
+                if (active_[i]->next_ == &v) active_[i]->next_ = nullptr;
+            v.next_ = nullptr;
             if (v.active_) {
                 for (size_t i = 0; i < activeCount_; ++i)
                     if (active_[i] == &v) {
@@ -120,6 +174,7 @@ void Mixer::apply(const Command& c) {
 }
 
 void Mixer::deactivate(size_t index) {
+    countSounding(*active_[index], -1);
     active_[index]->active_ = false;
     active_[index] = active_[--activeCount_];
 }
@@ -132,12 +187,13 @@ void Mixer::finishOneShot(MixVoice& voice) {
 // The gain at the end of this block: the fade's point, or the target; the
 // block ramps to it from where the last block ended.
 float Mixer::blockGain(MixVoice& v, int frames) {
-    if (v.fadeTotal_ == 0) return v.targetGain_.load(std::memory_order_relaxed);
+    const float group = groupGain(v);
+    if (v.fadeTotal_ == 0) return v.targetGain_.load(std::memory_order_relaxed) * group;
     v.fadeDone_ = std::min(v.fadeTotal_, v.fadeDone_ + static_cast<std::uint64_t>(frames));
     const double t = static_cast<double>(v.fadeDone_) / static_cast<double>(v.fadeTotal_);
     const int mb = static_cast<int>(std::lround(v.fadeFrom_ + (v.fadeTo_ - v.fadeFrom_) * t));
     if (v.fadeDone_ == v.fadeTotal_) v.fadeTotal_ = 0;
-    return gainOfMillibels(mb);
+    return gainOfMillibels(mb) * group;
 }
 
 namespace {
@@ -172,7 +228,43 @@ void addRamp(float* acc, const std::int16_t* src, size_t frames, float gain, flo
 
 }  // namespace
 
+bool Mixer::handOver(MixVoice& v, size_t index, std::uint64_t position) {
+    MixVoice* next = v.next_;
+    if (!next || next->active_) return false;
+    v.next_ = nullptr;
+    finishOneShot(v);
+    countSounding(v, -1);
+    v.active_ = false;
+    next->active_ = true;
+    next->looping_ = true;
+    next->loopStart_ = 0;
+    next->position_ = next->frameCount() ? position % next->frameCount() : 0;
+    next->gain_ = next->targetGain_.load(std::memory_order_relaxed) * groupGain(*next);
+    active_[index] = next;
+    handOvers_.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+// A stream plays what it has ready; a gap (the decoder behind) is silence.
+void Mixer::mixStream(MixVoice& v, float* acc, int frames, size_t index, bool& removed) {
+    const float from = v.gain_;
+    const float to = blockGain(v, frames);
+    const int got = v.stream_->read(streamFrames_.data(), frames);
+    const float step = (to - from) / static_cast<float>(frames);
+    if (got > 0) {
+        if (from == to) addConstant(acc, streamFrames_.data(), static_cast<size_t>(got) * 2, to);
+        else addRamp(acc, streamFrames_.data(), static_cast<size_t>(got), from, step);
+    }
+    v.gain_ = to;
+    if (got < frames && v.stream_->ended()) {
+        finishOneShot(v);
+        deactivate(index);
+        removed = true;
+    }
+}
+
 void Mixer::mixVoice(MixVoice& v, float* acc, int frames, size_t index, bool& removed) {
+    if (v.stream_) return mixStream(v, acc, frames, index, removed);
     const std::uint64_t total = v.frameCount();
     const float from = v.gain_;
     const float to = blockGain(v, frames);
@@ -204,6 +296,10 @@ void Mixer::mixVoice(MixVoice& v, float* acc, int frames, size_t index, bool& re
         if (v.looping_) {
             v.position_ = v.loopStart_;
             continue;
+        }
+        if (handOver(v, index, 0)) {
+            if (done < frames) mixVoice(*active_[index], acc + done * 2, frames - done, index, removed);
+            return;
         }
         finishOneShot(v);
         deactivate(index);
@@ -249,12 +345,23 @@ void Mixer::skip(std::uint64_t frames) {
         const std::uint64_t total = v.frameCount();
         v.fadeDone_ = v.fadeTotal_ ? std::min(v.fadeTotal_, v.fadeDone_ + frames) : 0;
         if (v.fadeTotal_ && v.fadeDone_ == v.fadeTotal_) v.fadeTotal_ = 0;
-        v.gain_ = v.fadeTotal_ ? v.gain_ : v.targetGain_.load(std::memory_order_relaxed);
+        v.gain_ = v.fadeTotal_ ? v.gain_ : v.targetGain_.load(std::memory_order_relaxed) * groupGain(v);
+        if (v.stream_) {
+            v.stream_->skip(frames);
+            if (v.stream_->ended()) {
+                finishOneShot(v);
+                deactivate(i);
+                continue;
+            }
+            ++i;
+            continue;
+        }
         const std::uint64_t end = v.position_ + frames;
         if (total > 0 && end < total) {
             v.position_ = end;
         } else if (total > 0 && v.looping_) {
             v.position_ = v.loopStart_ + (end - total) % (total - v.loopStart_);
+        } else if (handOver(v, i, end - total)) {
         } else {
             finishOneShot(v);
             deactivate(i);

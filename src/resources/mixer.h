@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/audio_device.h"
@@ -53,16 +55,38 @@ struct MixSound {
     std::vector<std::int16_t> samples;
 };
 
+// A sound made while it plays (music): stereo frames at the mixer's rate,
+// read on the audio thread.  The stream fills itself ahead of the reader.
+class MixStream {
+public:
+    virtual ~MixStream() = default;
+    // Up to FRAMES frames into OUT; fewer when it has no more ready.
+    virtual int read(std::int16_t* out, int frames) = 0;
+    // Moves on by FRAMES frames without producing them.
+    virtual void skip(std::uint64_t frames) = 0;
+    // Nothing more will come.
+    virtual bool ended() const = 0;
+};
+
+// What a voice is to the mixer beyond its sound: the voice channel (the
+// mixer counts its one-shots sounding, for ducking), or music (its gain is
+// also multiplied by the one music gain).
+enum class MixGroup : std::uint8_t { None, Voice, Music };
+
 class MixVoice {
 public:
     explicit MixVoice(MixSound sound)
         : channels_(sound.channels == 1 ? 1 : 2), samples_(std::move(sound.samples)) {}
+    explicit MixVoice(std::unique_ptr<MixStream> stream) : channels_(2), stream_(std::move(stream)) {}
     std::uint64_t frameCount() const { return samples_.size() / static_cast<size_t>(channels_); }
 
 private:
     friend class Mixer;
     const int channels_;
     const std::vector<std::int16_t> samples_;  // mono, or interleaved left, right
+    const std::unique_ptr<MixStream> stream_;  // instead of the samples
+    MixVoice* next_ = nullptr;                 // audio thread: takes over, looping, at this one's end
+    MixGroup group_ = MixGroup::None;          // audio thread
     // Written by the interpreter thread, read by the audio thread.
     std::atomic<float> targetGain_{1.0f};
     // The serial of the latest play request, and of the play that reached
@@ -96,6 +120,7 @@ public:
 
     // Interpreter thread.  A voice belongs to the caller until release().
     MixVoice* createVoice(MixSound sound);
+    MixVoice* createVoice(std::unique_ptr<MixStream> stream);
     // Starts (or keeps going, from where it is) with LOOP; a loop goes back
     // to LOOPSTART frames.  The gain set before play() is used from the start.
     void play(MixVoice* voice, bool loop, std::uint64_t loopStart = 0);
@@ -103,6 +128,16 @@ public:
     void setGain(MixVoice* voice, float gain);
     // A fade from FROM to TO hundredths of a decibel over MS milliseconds.
     void fade(MixVoice* voice, int fromMillibels, int toMillibels, std::uint32_t ms);
+    // NEXT starts looping at the very frame where VOICE, a one-shot, ends.
+    void playAfter(MixVoice* voice, MixVoice* next);
+    void setGroup(MixVoice* voice, MixGroup group);
+
+    // Any thread.  The gain of every music voice, ramped like a voice's own.
+    void setMusicGain(float gain) { musicGain_.store(gain, std::memory_order_relaxed); }
+    // How many one-shots of the voice group are sounding, as of the last mix.
+    int voicesSounding() const { return voicesSounding_.load(std::memory_order_acquire); }
+    // How many times a voice has taken over from another (playAfter).
+    std::uint32_t handOvers() const { return handOvers_.load(std::memory_order_acquire); }
     // True when the latest play request has reached its end (a one-shot).
     bool finished(const MixVoice* voice) const;
     // Stops the voice and gives it up; it is freed when the audio thread is done.
@@ -119,8 +154,10 @@ public:
 
 private:
     struct Command {
-        enum class Kind : std::uint8_t { Play, Release, Fade } kind = Kind::Play;
+        enum class Kind : std::uint8_t { Play, Release, Fade, Chain, Group } kind = Kind::Play;
+        MixGroup group = MixGroup::None;
         MixVoice* voice = nullptr;
+        MixVoice* next = nullptr;
         bool loop = false;
         std::uint64_t loopStart = 0;
         std::uint32_t serial = 0;
@@ -135,14 +172,27 @@ private:
     void finishOneShot(MixVoice& voice);
     float blockGain(MixVoice& voice, int frames);
     void mixVoice(MixVoice& voice, float* accumulator, int frames, size_t index, bool& removed);
+    void mixStream(MixVoice& voice, float* accumulator, int frames, size_t index, bool& removed);
+    // At VOICE's end: its successor takes its place in the active list; false without one.
+    bool handOver(MixVoice& voice, size_t index, std::uint64_t position);
+    void collectLocked();
+    void countSounding(const MixVoice& voice, int change);
+    float groupGain(const MixVoice& voice) const;
 
     platform::AudioDevice* device_ = nullptr;
+    // The command queue has one writer at a time: the interpreter thread,
+    // and the music thread that ducks and switches the looped music.
+    std::recursive_mutex senders_;
+    std::atomic<float> musicGain_{1.0f};
+    std::atomic<int> voicesSounding_{0};
+    std::atomic<std::uint32_t> handOvers_{0};
     SpscRing<Command, 4096> commands_;
     SpscRing<MixVoice*, 4096> returned_;
     // Audio thread only.
     std::array<MixVoice*, kMaxActive> active_{};
     size_t activeCount_ = 0;
     std::array<float, platform::kAudioPeriodFrames * 2> accumulator_{};
+    std::array<std::int16_t, platform::kAudioPeriodFrames * 2> streamFrames_{};
     std::atomic<platform::AudioSource*> stream_{nullptr};
     std::atomic<bool> streamInUse_{false};
     std::array<std::int16_t, platform::kAudioPeriodFrames * 2> streamBlock_{};

@@ -64,7 +64,7 @@ void logStart(const MovieRequest& request, const MovieRect& rect) {
 void applyVolume(EngineState& s) {
     MovieState& m = s.movie;
     if (!m.player) return;
-    m.player->setGain(m.kind == MovieKind::Avi ? 1.0f : movieGainOfAttenuation(s.sound.musicAttenuation));
+    m.player->setGain(m.kind == MovieKind::Avi ? 1.0f : movieGainOfAttenuation(s.music.attenuation.load()));
 }
 
 bool waitsForDecoder(const EngineState& s) { return s.platform->isHeadless(); }

@@ -42,6 +42,7 @@ bool backendOpen(EngineState& s, int channel, std::span<const std::uint8_t> byte
     SoundChannel& c = s.sound.backend.channels[channel];
     c = SoundChannel{};
     c.voice = s.sound.mixer->createVoice(std::move(*frames));
+    if (channel == 0) s.sound.mixer->setGroup(c.voice, MixGroup::Voice);  // music ducks under it
     c.file = file;
     s.sound.backend.onBackend[channel] = true;
     logSoundEvent("load", channel, c.file, false, c.attenuation);

@@ -25,6 +25,7 @@ void ensureSoundDevice(EngineState& s) {
 
 void catchUpSound(EngineState& s) {
     ensureSoundDevice(s);
+    if (s.sound.beforeCatchUp) s.sound.beforeCatchUp(s);
     s.sound.device->catchUp();
     s.sound.mixer->collect();
 }
@@ -71,15 +72,22 @@ bool loadChannel(EngineState& s, int channel, std::span<const std::uint8_t> byte
     releaseChannel(s, channel);
     auto frames = decodeSound(bytes, kind);
     if (!frames) return false;
+    loadDecodedChannel(s, channel, std::move(*frames), file);
+    return true;
+}
+
+void loadDecodedChannel(EngineState& s, int channel, MixSound sound, const std::string& file) {
+    catchUpSound(s);
+    releaseChannel(s, channel);
     SoundChannel& c = s.sound.channels[channel];
-    c.voice = s.sound.mixer->createVoice(std::move(*frames));
+    c.voice = s.sound.mixer->createVoice(std::move(sound));
+    if (channel == 0) s.sound.mixer->setGroup(c.voice, MixGroup::Voice);  // music ducks under it
     c.file = file;
     c.loop = false;
     c.playing = false;
     c.endLogged = false;
     setChannelAttenuation(s, channel, c.attenuation);
     logSoundEvent("load", channel, c.file, false, c.attenuation);
-    return true;
 }
 
 void playChannel(EngineState& s, int channel, bool loop) {

@@ -35,6 +35,8 @@ bool loadChannel(EngineState& s, int channel, std::span<const std::uint8_t> byte
                  const std::string& file);
 // Plays what is loaded (nothing loaded: nothing changes); channel 0 takes
 // the voice attenuation, 1..197 the effect attenuation, 198 and 199 keep theirs.
+// The same with a sound already decoded (decoded before a lock is taken).
+void loadDecodedChannel(EngineState& s, int channel, MixSound sound, const std::string& file);
 void playChannel(EngineState& s, int channel, bool loop);
 void releaseChannel(EngineState& s, int channel);
 

@@ -52,10 +52,11 @@ std::optional<InputFile> inputFileOf(EngineState& s, std::string_view name) {
 
 // The plug-in writes to a new name in the private temporary folder each
 // time, so that a conversion that wrote nothing never yields an older sound.
-std::optional<platform::Bytes> convertWithPlugin(EngineState& s, std::string_view name, ExpandFn expand) {
+std::optional<platform::Bytes> convertWithPlugin(EngineState& s, std::string_view name, ExpandFn expand,
+                                                 const char* outputExtension = ".wav") {
     auto input = inputFileOf(s, name);
     if (!input) return std::nullopt;
-    const std::filesystem::path output = platform::uniqueTempPath(".wav");
+    const std::filesystem::path output = platform::uniqueTempPath(outputExtension);
     expand(input->path.string().c_str(), output.string().c_str());  // its result means nothing
     if (input->temporary) platform::removeFile(input->path);
     auto bytes = platform::readFile(output);
@@ -65,6 +66,12 @@ std::optional<platform::Bytes> convertWithPlugin(EngineState& s, std::string_vie
 }
 
 }  // namespace
+
+std::optional<platform::Bytes> convertMidiWithSoundPress(EngineState& s, std::string_view name) {
+    ExpandFn expand = soundPressFor(s, extensionOf(name));
+    if (!expand) return std::nullopt;
+    return convertWithPlugin(s, name, expand, ".mid");
+}
 
 std::optional<platform::Bytes> readSoundResource(EngineState& s, std::string_view name) {
     auto resource = readResource(s, name);

@@ -25,6 +25,11 @@ enum class SoundUse { Channel, WavePlayer };
 // Nothing when the file is found nowhere or no way of reading it works.
 std::optional<SoundBytes> openSoundFile(EngineState& s, std::string_view name, SoundUse use);
 
+// A MIDI file made by the sound-press plug-in registered for NAME's
+// extension (written to a new name of the private temporary folder);
+// nothing without a plug-in or when it wrote nothing.
+std::optional<platform::Bytes> convertMidiWithSoundPress(EngineState& s, std::string_view name);
+
 // The raw bytes of NAME (plain file first, then the archives).
 std::optional<platform::Bytes> readSoundResource(EngineState& s, std::string_view name);
 

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/audio_device.h"
 #include "resources/mixer.h"
+
+struct EngineState;
 
 constexpr int kSoundChannels = 200;
 constexpr int kLastEffectChannel = 197;    // 1..197: `dwave` effects; 0: voice
@@ -51,9 +54,7 @@ struct SoundState {
 
     // Attenuations 0 (full) .. 100 (silent).
     int voiceAttenuation = 0;  // channel 0
-    int seAttenuation = 0;     // channels 1..197
-    int musicAttenuation = 0;
-    int musicBaseAttenuation = 0;
+    int seAttenuation = 0;     // channels 1..197 (the music volume is the music record's)
     bool soundOn = true;  // the window menu's switch
 
     // Definition-block settings.
@@ -69,6 +70,9 @@ struct SoundState {
     // Created on first use (start-up, `dsound`, or the first sound).
     std::unique_ptr<Mixer> mixer;
     std::unique_ptr<platform::AudioDevice> device;
+    // Runs before every catch-up of the device: what is timed on the
+    // virtual clock (the music passes) brings the mix up to its own moments.
+    std::function<void(EngineState&)> beforeCatchUp;
 
     void resetPerRun() {
         playDuringSkip = false;
