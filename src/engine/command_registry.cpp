@@ -23,6 +23,9 @@
 #include "resources/archive_commands.h"
 #include "resources/sound_commands.h"
 #include "text/button_commands.h"
+#include "text/menu_customisation.h"
+#include "text/right_click_menu.h"
+#include "text/system_calls.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
 
@@ -55,5 +58,8 @@ std::vector<CommandList> allCommandLists() {
         windowCommands(),
         buttonCommands(),
         selectionCommands(),
+        rightClickCommands(),
+        systemCallCommands(),
+        menuCustomisationCommands(),
     };
 }

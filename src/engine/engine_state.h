@@ -28,6 +28,7 @@
 #include "text/text_window.h"
 #include "text/message_log.h"
 #include "text/window_state.h"
+#include "text/right_click_state.h"
 
 namespace platform {
 class Platform;
@@ -61,4 +62,5 @@ struct EngineState {
     SoundState sound;
     ButtonState buttons;
     SelectionState selection;
+    RightClickState rightClick;
 };

@@ -8,11 +8,13 @@
 #include "resources/sound_commands.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
+#include "text/right_click_menu.h"
 
 void installAllHooks(EngineState& s) {
     installControlFlowHooks(s);
     installWindowHooks(s);
     installTextHooks(s);
+    installRightClickHooks(s);
     installSceneHooks(s);
     installSpriteHooks(s);
     installSoundHooks(s);
