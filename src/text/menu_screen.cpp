@@ -43,7 +43,6 @@ MenuScreen::MenuScreen(EngineState& s) : s_(s) {
     set.columns = 1 << 16;  // a menu line never wraps
     w.windowShown = w.windowDisplayed = true;
     s.scene.composingMenu = true;
-    clear();
 }
 
 MenuScreen::~MenuScreen() { release(); }

@@ -20,7 +20,8 @@ public:
     MenuScreen(const MenuScreen&) = delete;
     MenuScreen& operator=(const MenuScreen&) = delete;
 
-    // Clears what the menus drew and shows the multiplied scene.
+    // Clears the text layer (the page's, or what the menus drew) and shows
+    // the multiplied scene; nothing shows on the screen before it.
     void clear();
     // TEXT on one line from pixel (X, Y), both at least 1.
     void draw(std::string_view text, int x, int y, std::uint32_t colour);

@@ -223,12 +223,11 @@ void rightClickMenu(EngineState& s) {
     }
 }
 
-// A direct action: the menu's screen is set up only for those that draw on it.
+// A direct action: where it would go back to the menu, it ends instead.
 void directAction(EngineState& s, int code) {
     MenuOpen open(s);
     MenuScreen screen(s);
-    while (runAction(s, code, screen) == After::BackToMenu) {
-    }
+    runAction(s, code, screen);
 }
 
 bool rightClickGosub(EngineState& s, char kind) {
