@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev
   libvorbis-dev libmpg123-dev libswresample-dev libavutil-dev libmp3lame-dev
+  libavformat-dev libavcodec-dev libswscale-dev
   zlib1g-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libgif-dev libpixman-1-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-ipafont-gothic fonts-ipafont-mincho
   liblua5.4-dev

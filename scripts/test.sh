@@ -22,13 +22,15 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 600
 
-# The mixer's two threads under ThreadSanitizer: only the stress test is
-# built (a handful of sources), so that this stays cheap.
+# The mixer's two threads and the movie player's thread under
+# ThreadSanitizer: only the stress tests are built (a handful of sources
+# each), so that this stays cheap.
 export TSAN_OPTIONS=halt_on_error=1:exitcode=88
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1 -fsanitize=thread" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DQUILLORN_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target sound_stress
+cmake --build build-tsan -j "$jobs" --target sound_stress movie_stress
 SDL_AUDIODRIVER=dummy build-tsan/tests/sound_stress
+SDL_AUDIODRIVER=dummy build-tsan/tests/movie_stress
 
 # The fuzz targets, built with clang, each run briefly: they keep building,
 # and the corpora with the depth seeds keep passing under the fuzzer.

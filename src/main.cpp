@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/dispatcher.h"
+#include "engine/script_check.h"
 #include "engine/startup.h"
 #include "platform/stop_signals.h"
 
@@ -20,8 +21,11 @@ const char kUsage[] =
     "  --seed N              seed of the random generator in a headless run (default 0)\n"
     "  --clock-start MS      start the virtual clock at MS\n"
     "  --fake-now \"YYYY-MM-DD HH:MM:SS\"  the wall clock of a headless run\n"
+    "  --statement-limit N   end with status 0 after N passes of the statement loop\n"
     "  --audio-out FILE      write the whole mix of the run as a WAV file\n"
     "  --list-commands       print every built-in command with its group\n"
+    "  --check               report the script's mistakes without playing it (see README)\n"
+    "  --json                with --check: the findings as JSON lines\n"
     "  --help, --version\n";
 
 bool parseNumber(const char* text, std::uint32_t& out) {
@@ -48,6 +52,8 @@ int usageError(const char* message, const char* argument) {
 int main(int argc, char** argv) {
     ProgramOptions options;
     bool haveDir = false;
+    bool check = false;
+    bool json = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -60,6 +66,10 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(arg, "--list-commands")) {
             forEachBuiltin(printBuiltin, nullptr);
             return 0;
+        } else if (!std::strcmp(arg, "--check")) {
+            check = true;
+        } else if (!std::strcmp(arg, "--json")) {
+            json = true;
         } else if (!std::strcmp(arg, "--headless")) {
             options.session.headless = true;
         } else if (!std::strcmp(arg, "--input")) {
@@ -76,6 +86,11 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(arg, "--clock-start")) {
             const char* v = value();
             if (!v || !parseNumber(v, options.clockStart)) return usageError("--clock-start needs a number", "");
+        } else if (!std::strcmp(arg, "--statement-limit")) {
+            const char* v = value();
+            std::uint32_t limit = 0;
+            if (!v || !parseNumber(v, limit)) return usageError("--statement-limit needs a number", "");
+            options.statementLimit = limit;
         } else if (!std::strcmp(arg, "--audio-out")) {
             const char* v = value();
             if (!v) return usageError("--audio-out needs a file", "");
@@ -93,6 +108,7 @@ int main(int argc, char** argv) {
             return usageError("more than one game folder: ", arg);
         }
     }
+    if (check) return runScriptCheck(options.gameDir, json);
     // Relative paths of the command line are the caller's, not the game folder's.
     auto absolute = [](std::string& path) {
         if (!path.empty() && path[0] != '/') {

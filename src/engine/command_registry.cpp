@@ -21,6 +21,7 @@
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
+#include "resources/movie_commands.h"
 #include "resources/sound_commands.h"
 #include "text/button_commands.h"
 #include "text/menu_customisation.h"
@@ -52,6 +53,7 @@ std::vector<CommandList> allCommandLists() {
         effectCommands(),
         archiveCommands(),
         soundCommands(),
+        movieCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),

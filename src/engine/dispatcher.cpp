@@ -142,6 +142,14 @@ void dispatchCommand(EngineState& s, const std::string& rawName) {
     if (definitionPass || !tryVoiceShorthand(s, name)) illegalCommand(rawName);
 }
 
+bool findBuiltinCommand(std::string_view name, CommandFn* run, Group* group) {
+    const BoundCommand* command = builtins().find(name);
+    if (!command) return false;
+    *run = command->run;
+    *group = command->group;
+    return true;
+}
+
 void forEachBuiltin(void (*visit)(const BuiltinInfo&, void*), void* context) {
     const auto& table = builtins();
     for (std::string_view name : table.order()) {

@@ -14,6 +14,7 @@
 #include "engine/random.h"
 #include "engine/run_state.h"
 #include "engine/script_text.h"
+#include "engine/statement_cache.h"
 #include "engine/session_options.h"
 #include "engine/variables.h"
 #include "graphics/image_state.h"
@@ -21,6 +22,7 @@
 #include "graphics/sprite_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
+#include "resources/movie_state.h"
 #include "resources/sound_state.h"
 #include "text/button_state.h"
 #include "text/input_flags.h"
@@ -40,6 +42,7 @@ struct EngineState {
     RandomGenerator random;
 
     ScriptState script;
+    StatementCache statements;
     NestingDepth nesting;
     LabelTable labels;
     CallStack callStack;
@@ -63,4 +66,5 @@ struct EngineState {
     ButtonState buttons;
     SelectionState selection;
     RightClickState rightClick;
+    MovieState movie;
 };

@@ -5,6 +5,7 @@
 #include "engine/engine_state.h"
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
+#include "resources/movie_session.h"
 #include "resources/sound_commands.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
@@ -18,4 +19,5 @@ void installAllHooks(EngineState& s) {
     installSceneHooks(s);
     installSpriteHooks(s);
     installSoundHooks(s);
+    installMovieHooks(s);
 }

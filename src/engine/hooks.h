@@ -12,6 +12,9 @@
 struct EngineState;
 struct ClipRect;
 class Surface;
+namespace platform {
+struct FrameView;
+}
 
 enum class VoiceShorthand { Wave, DirectSound, Mp3 };
 
@@ -100,6 +103,14 @@ struct EngineHooks {
     std::function<bool(const EngineState&)> textGosubForPage;
     // A click stops a voice of the short voice form that ends at a click.
     std::function<void(EngineState&)> clickStopsVoice;
+    // While a movie plays its picture lies over every frame shown: FRAME is
+    // replaced by a view of the screen with the picture drawn over it.
+    std::function<void(EngineState&, platform::FrameView& frame)> overlayMovie;
+    // The music attenuation changed (the music setter calls it): a playing
+    // movie's sound follows it.
+    std::function<void(EngineState&)> musicAttenuationChanged;
+    // A movie is playing (music ducking pauses meanwhile).
+    std::function<bool(const EngineState&)> moviePlaying;
     // The persistent files (global variables, read marks) are written now,
     // as a long button wait does once after a second.
     std::function<void(EngineState&)> flushPersistentState;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/byte_scan.h"
 #include "engine/engine_state.h"
 #include "engine/readers.h"
 #include "engine/script_error.h"
@@ -28,12 +29,15 @@ void addLabelAtCursor(EngineState& s) {
     auto& script = s.script;
     ++script.cursor;
     std::string name = readCommandName(s);
-    if (table.index.count(name))
-        scriptError("エラー", formatMessage("ラベル*%sの多重定義です。", fromScript(name).c_str()));
-    if (static_cast<int>(table.labels.size()) >= kMaxLabels) scriptError("エラー", "ラベルが5000を超えました。");
+    // One hash of the name: the entry goes in at once and leaves again on an error.
+    auto [entry, added] = table.index.try_emplace(name, static_cast<int>(table.labels.size()));
+    if (!added) scriptError("エラー", formatMessage("ラベル*%sの多重定義です。", fromScript(name).c_str()));
+    if (static_cast<int>(table.labels.size()) >= kMaxLabels) {
+        table.index.erase(entry);
+        scriptError("エラー", "ラベルが5000を超えました。");
+    }
     skipBlanks(s);
     if (script.current() == '\n') ++script.cursor;
-    table.index.emplace(name, static_cast<int>(table.labels.size()));
     table.labels.push_back({std::move(name), script.cursor});
 }
 
@@ -43,6 +47,36 @@ bool startsLine(const ScriptState& script, int star) {
     int i = star - 1;
     while (i >= 0 && (script.buffer[i] == ' ' || script.buffer[i] == '\t')) --i;
     return i < 0 || script.buffer[i] == '\n';
+}
+
+bool isBlankOrLineFeed(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The offset of the first '*' at or after FROM and before END that starts a
+// line, or END.  Blocks of the text are searched for a '*' right after a
+// blank or a line feed, and only such a one is judged by the bytes before
+// it, so a text full of '*' in expressions costs no more than one without.
+int nextLineStartStar(const ScriptState& script, int from, int end) {
+    const char* text = script.buffer.data();
+    while (end - from >= static_cast<int>(kScanBlock)) {
+        const ScanBlock block(text + from);
+        const std::uint32_t before = from == 0 || isBlankOrLineFeed(text[from - 1]) ? 1u : 0u;
+        const std::uint32_t afterSpace = (block.mask(' ') | block.mask('\t') | block.mask('\n')) << 1 | before;
+        for (std::uint32_t stars = block.mask('*') & afterSpace; stars != 0; stars &= stars - 1) {
+            const int star = from + lowestBit(stars);
+            if (startsLine(script, star)) return star;
+        }
+        from += static_cast<int>(kScanBlock);
+    }
+    for (; from < end; ++from)
+        if (text[from] == '*' && startsLine(script, from)) return from;
+    return end;
+}
+
+// The text ends at its first NUL byte.
+int textEnd(const ScriptState& script) {
+    const char* text = script.buffer.data();
+    const void* nul = std::memchr(text, '\0', static_cast<size_t>(script.length));
+    return nul ? static_cast<int>(static_cast<const char*>(nul) - text) : script.length;
 }
 
 }  // namespace
@@ -55,19 +89,25 @@ void buildLabelTable(EngineState& s) {
     auto& table = s.labels;
     auto& script = s.script;
     table.clear();
-    table.index.reserve(1024);
-    const char* text = script.buffer.data();
-    const void* nul = std::memchr(text, '\0', static_cast<size_t>(script.length));
-    const int end = nul ? static_cast<int>(static_cast<const char*>(nul) - text) : script.length;
-    int from = 0;
-    while (from < end) {
-        const void* hit = std::memchr(text + from, '*', static_cast<size_t>(end - from));
-        if (!hit) break;
-        script.cursor = static_cast<int>(static_cast<const char*>(hit) - text);
-        if (!startsLine(script, script.cursor)) {
-            from = script.cursor + 1;
-            continue;
+    // The loader's list of '*' that may start a line, or a scan of the text.
+    const std::vector<int>* candidates = script.starCandidatesKnown ? &script.starCandidates : nullptr;
+    const int end = candidates ? (script.firstNulOffset >= 0 ? std::min(script.firstNulOffset, script.length) : script.length)
+                               : textEnd(script);
+    table.index.reserve(candidates ? std::min<size_t>(candidates->size(), kMaxLabels + 1) : 1024);
+    size_t next = 0;
+    auto nextLabel = [&](int from) {
+        if (!candidates) return nextLineStartStar(script, from, end);
+        for (; next < candidates->size(); ++next) {
+            // The text around each label has left the cache since loading.
+            if (next + 8 < candidates->size()) __builtin_prefetch(script.buffer.data() + (*candidates)[next + 8] - 8);
+            const int star = (*candidates)[next];
+            if (star >= end) return end;
+            if (star >= from && startsLine(script, star)) return star;
         }
+        return end;
+    };
+    int from = 0;
+    while ((script.cursor = nextLabel(from)) < end) {
         do {
             addLabelAtCursor(s);
         } while (script.cursor < end && script.current() == '*');

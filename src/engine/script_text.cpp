@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/byte_scan.h"
 #include "engine/script_keys.h"
 #include "platform/files.h"
 
@@ -47,48 +48,119 @@ std::string zeroPaddedName(int i) { return "0" + std::to_string(i) + ".txt"; }
 
 void startBuffer(ScriptState& script, size_t sourceSize) {
     script.buffer.clear();
-    script.buffer.resize(sourceSize + kSlack, '\0');
+    script.buffer.resize(sourceSize + kSlack);  // not zeroed: finish() clears what the text leaves
     script.externalCommandOffset = static_cast<int>(sourceSize) + kExternalCommandGap;
     script.length = 0;
     script.cursor = 0;
     script.externalCommandSavedCursor = 0;
+    script.starCandidates.clear();
+    script.starCandidatesKnown = false;
+    script.firstNulOffset = -1;
 }
 
-// Text-mode reading in place: CR LF becomes LF and a Ctrl-Z ends the file.
-// Returns the new length of the LENGTH bytes at TEXT.
-size_t foldTextMode(char* text, size_t length) {
-    if (const void* stop = std::memchr(text, 0x1A, length)) length = static_cast<const char*>(stop) - text;
-    const void* firstCr = std::memchr(text, '\r', length);
-    if (!firstCr) return length;
-    char* out = const_cast<char*>(static_cast<const char*>(firstCr));
-    const char* in = out;
-    const char* end = text + length;
-    while (in < end) {
-        // *in is a CR: drop it when a LF follows, then move the run up to the next CR.
-        if (!(in + 1 < end && in[1] == '\n')) *out++ = '\r';
-        ++in;
-        const void* next = std::memchr(in, '\r', static_cast<size_t>(end - in));
-        const char* runEnd = next ? static_cast<const char*>(next) : end;
-        std::memmove(out, in, static_cast<size_t>(runEnd - in));
-        out += runEnd - in;
-        in = runEnd;
+// Text-mode reading: CR LF becomes LF.  Copies the LENGTH bytes at IN to
+// OUT, block by block.  A block with CRs to drop is copied in pieces, each
+// stored as a whole block from the byte after the last dropped CR, so the
+// next store covers what a piece leaves behind.  Stores may run up to a block
+// past the end of what is written: OUT needs that room, and the caller clears
+// it.  Returns the length written.
+//
+// On the way, the offset (from OUT_OFFSET on) of every '*' that follows a
+// blank or a line feed, or begins a block, goes to STARS: every '*' that can
+// start a line is among them, and the label scan need not read the text again.
+// The offset of the first NUL byte is noted as well.
+struct FoldFindings {
+    std::vector<int>& stars;
+    int& firstNul;
+};
+
+size_t foldCrLf(char* out, const char* in, size_t length, int outOffset, FoldFindings found) {
+    char* const start = out;
+    const char* const end = in + length;
+    auto offsetOf = [&](const char* at) { return outOffset + static_cast<int>(at - start); };
+    // Kept in a local: the stores through OUT could alias it.
+    int firstNul = found.firstNul;
+    while (static_cast<size_t>(end - in) > 2 * kScanBlock) {
+        // Every mask is taken and the common cases run without a branch on
+        // the bytes: a block holds at most one line end or one '*' as often
+        // as not, and a guess about which would be wrong half the time.
+        const ScanBlock block(in);
+        const std::uint32_t lineFeedMask = block.mask('\n');
+        const std::uint32_t lineFeeds = lineFeedMask >> 1 | static_cast<std::uint32_t>(in[kScanBlock] == '\n') << 31;
+        std::uint32_t drops = block.mask('\r') & lineFeeds;
+        auto outputOffset = [&](int at) { return offsetOf(out) + at - __builtin_popcount(drops & ((1u << at) - 1)); };
+        const std::uint32_t afterSpace = (block.mask(' ') | block.mask('\t') | lineFeedMask) << 1 | 1u;
+        for (std::uint32_t stars = block.mask('*') & afterSpace; stars != 0; stars &= stars - 1)
+            found.stars.push_back(outputOffset(lowestBit(stars)));
+        if (firstNul < 0 && block.anyZero()) firstNul = outputOffset(lowestBit(block.mask('\0')));
+        // The piece up to the first dropped CR (the whole block when none),
+        // the pieces between further ones, and the piece after the last.
+        const int first = __builtin_ctzll(drops | (1ull << kScanBlock));
+        block.store(out);
+        out += first;
+        int piece = first + 1;
+        for (drops &= drops - 1; drops != 0; drops &= drops - 1) {
+            const int dropped = lowestBit(drops);
+            ScanBlock(in + piece).store(out);
+            out += dropped - piece;
+            piece = dropped + 1;
+        }
+        ScanBlock(in + std::min(piece, static_cast<int>(kScanBlock))).store(out);
+        out += std::max(0, static_cast<int>(kScanBlock) - piece);
+        in += kScanBlock;
     }
-    return static_cast<size_t>(out - text);
+    for (; in < end; ++in) {
+        if (*in == '\r' && in + 1 < end && in[1] == '\n') continue;
+        if (*in == '*') found.stars.push_back(offsetOf(out));
+        if (*in == '\0' && firstNul < 0) firstNul = offsetOf(out);
+        *out++ = *in;
+    }
+    found.firstNul = firstNul;
+    return static_cast<size_t>(out - start);
 }
 
-// Reads the file at PATH straight into the buffer, at most BUDGET bytes.
+FoldFindings findings(ScriptState& script) { return {script.starCandidates, script.firstNulOffset}; }
+
+// Bytes read from a file in text mode go through a small block that stays in
+// the cache and are folded from there into the script.
+constexpr size_t kReadBlock = 64 * 1024;
+
+// Reads the file at PATH into the buffer in text mode (a Ctrl-Z ends the
+// text), at most BUDGET bytes; returns the bytes read, the ones after a
+// Ctrl-Z included.
 size_t appendFileTextMode(ScriptState& script, const std::filesystem::path& path, size_t budget) {
     platform::File file;
     if (!file.open(path, "rb")) return 0;
-    char* at = script.buffer.data() + script.length;
-    size_t got = file.read(at, budget);
-    script.length += static_cast<int>(foldTextMode(at, got));
+    std::vector<char> block(kReadBlock + 1);
+    size_t got = 0, carried = 0;
+    bool stopped = false;
+    while (got < budget) {
+        const size_t n = file.read(block.data() + carried, std::min(kReadBlock, budget - got));
+        if (n == 0) break;
+        got += n;
+        if (stopped) continue;
+        size_t ready = carried + n;
+        if (const void* stop = std::memchr(block.data() + carried, 0x1A, n)) {
+            ready = static_cast<size_t>(static_cast<const char*>(stop) - block.data());
+            stopped = true;
+        }
+        // A CR at the end of a block waits for the byte after it.
+        carried = !stopped && ready > 0 && block[ready - 1] == '\r' ? 1 : 0;
+        script.length += static_cast<int>(foldCrLf(script.buffer.data() + script.length, block.data(), ready - carried,
+                                                   script.length, findings(script)));
+        if (carried) block[0] = '\r';
+    }
+    if (carried) script.buffer[script.length++] = '\r';
     return got;
 }
 
 void appendByte(ScriptState& script, char c) { script.buffer[script.length++] = c; }
 
-void finish(ScriptState& script) { script.buffer[script.length] = '\0'; }
+// The buffer is zero after the text.
+void finish(ScriptState& script) {
+    const size_t from = static_cast<size_t>(script.length);
+    std::memset(script.buffer.data() + from, 0, script.buffer.size() - from);
+}
 
 void loadScrambled(ScriptState& script, const std::filesystem::path& path, unsigned char key) {
     auto data = platform::readFile(path);
@@ -122,6 +194,7 @@ void loadNumbered(ScriptState& script, const ScriptFiles& files) {
     size_t budget = numberedSourceSize(files);
     startBuffer(script, budget);
     script.fromTextFiles = true;
+    script.starCandidatesKnown = true;
     for (int i = 0; i < kScriptFileCount; ++i) {
         // The sizes were taken before reading; a file that grew meanwhile is cut.
         if (auto path = numberedFile(files, i)) budget -= appendFileTextMode(script, *path, budget);
@@ -184,8 +257,10 @@ void loadScriptFromText(ScriptState& script, std::string_view text) {
     clearFileTable(script);
     startBuffer(script, text.size());
     script.fromTextFiles = true;
-    std::memcpy(script.buffer.data(), text.data(), text.size());
-    script.length = static_cast<int>(foldTextMode(script.buffer.data(), text.size()));
+    const void* stop = std::memchr(text.data(), 0x1A, text.size());
+    const size_t length = stop ? static_cast<size_t>(static_cast<const char*>(stop) - text.data()) : text.size();
+    script.length = static_cast<int>(foldCrLf(script.buffer.data(), text.data(), length, 0, findings(script)));
+    script.starCandidatesKnown = true;
     for (int i = 0; i < kScriptFileCount; ++i) {
         script.fileEndTable[i] = script.length;
         appendByte(script, '\n');

@@ -5,20 +5,49 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr int kScriptFileCount = 100;
 constexpr int kExternalCommandRoom = 1536;  // command text and its NUL
 
+// An allocator whose resize leaves new bytes as they are: the loader writes
+// every byte of the script buffer itself, text and zeros after it.
+template <typename T>
+struct UnzeroedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnzeroedAllocator<U>;
+    };
+    UnzeroedAllocator() = default;
+    template <typename U>
+    UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 struct ScriptState {
-    std::vector<char> buffer;  // capacity bytes, zero-filled past the text
+    std::vector<char, UnzeroedAllocator<char>> buffer;  // capacity bytes, zero-filled past the text
     int length = 0;            // bytes before the terminating NUL
     int cursor = 0;
     int externalCommandOffset = 0;
     int externalCommandSavedCursor = 0;
     std::array<int, kScriptFileCount> fileEndTable{};
     bool fromTextFiles = false;
+    // Offsets of the '*' bytes that may start a line, ascending, collected
+    // while the text files were folded; the label scan looks only there.
+    // Not known for a scrambled script.
+    std::vector<int> starCandidates;
+    bool starCandidatesKnown = false;
+    int firstNulOffset = -1;  // the first NUL byte of the folded text, -1: none
 
     // Kept from one run cycle to the next; the first line sets them again.
     int screenWidth = 640;

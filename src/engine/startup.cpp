@@ -87,6 +87,7 @@ void readConfig(EngineState& s) {
 void resetPerRun(EngineState& s) {
     s.variables.resetPerRun();
     s.dispatch.resetPerRun();
+    s.statements.resetPerRun();
     s.images.resetPerRun();
     s.archives.resetPerRun();
     s.random.seed(s.options.headless ? s.options.seed : s.platform->now());

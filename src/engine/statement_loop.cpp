@@ -6,6 +6,7 @@
 #include "engine/labels.h"
 #include "engine/readers.h"
 #include "engine/script_error.h"
+#include "engine/statement_cache.h"
 #include "platform/event_log.h"
 #include "platform/text_encoding.h"
 
@@ -79,6 +80,7 @@ void runTagLine(EngineState& s, Pass& pass) {
 }
 
 void runFullWidthTagLine(EngineState& s, Pass& pass) {
+    invalidateStatementCache(s);  // the brackets are rewritten in the script itself
     char* text = s.script.buffer.data();
     const int open = s.script.cursor;
     text[open] = '[';
@@ -207,7 +209,9 @@ void runCommand(EngineState& s) {
     dispatchCommand(s, name);
 }
 
-void markRead(EngineState& s) {
+}  // namespace
+
+void markStatementRead(EngineState& s) {
     auto& flow = s.textFlow;
     if (flow.readBits.empty()) return;
     const int cursor = s.script.cursor;
@@ -217,6 +221,8 @@ void markRead(EngineState& s) {
     }
     flow.markRead(cursor);
 }
+
+namespace {
 
 bool isStatementStartByte(char c) {
     return c != '\0' && c != '\t' && c != ' ' && c != ':' && c != '~' && c != '*' && c != ';';
@@ -235,7 +241,7 @@ bool runPass(EngineState& s, Pass& pass) {
     if (s.dispatch.luaTextMode && s.dispatch.savePointPending && s.script.atLineStart() &&
         isStatementStartByte(s.script.current()))
         takeSavepoint(s);
-    markRead(s);
+    markStatementRead(s);
     const unsigned char c = s.script.byteAt(s.script.cursor);
     switch (c) {
         case '\0': scriptError("スクリプトエラー", "ファイルの終端に達しました。");
@@ -352,6 +358,7 @@ void executeLines(EngineState& s, bool definitionPass) {
         if (s.hooks.clearTrapLabel) s.hooks.clearTrapLabel(s);
     }
     skipBlanks(s);
-    while (runPass(s, pass)) {
+    // Plain statements run from the cache; the text path takes every other pass.
+    while (runCachedPasses(s, definitionPass) && runPass(s, pass)) {
     }
 }

@@ -10,6 +10,9 @@ struct EngineState;
 // when `game` ends the definition pass, or on a restart or quit request.
 void executeLines(EngineState& s, bool definitionPass);
 
+// The read-text record's step at the top of every pass.
+void markStatementRead(EngineState& s);
+
 // Records the resume state at a save point.
 void takeSavepoint(EngineState& s);
 

@@ -49,6 +49,30 @@ QUILLORN_VECTORISE void crossfadeBytes(Byte* __restrict out, const Byte* __restr
         out[i] = static_cast<Byte>(mul255(level, scene[i]) + mul255(inverse, display[i]));
 }
 
+// The alpha of each byte of PIXELS pixels, from the first byte of each mask
+// pixel; a pixel whose alpha reaches 255 is done from now on.
+QUILLORN_VECTORISE void maskCrossfadeAlpha(Byte* __restrict alpha, Byte* __restrict flags, const Byte* __restrict mask,
+                                           size_t pixels, int level) {
+    for (size_t x = 0; x < pixels; ++x) {
+        const int e = level - mask[x * 3];
+        const int clamped = e < 0 ? 0 : (e > 255 ? 255 : e);
+        const Byte a = flags[x] ? Byte{0} : static_cast<Byte>(clamped);
+        flags[x] = static_cast<Byte>(flags[x] | (e > 254 ? 1 : 0));
+        alpha[x * 3] = a;
+        alpha[x * 3 + 1] = a;
+        alpha[x * 3 + 2] = a;
+    }
+}
+
+QUILLORN_VECTORISE void blendWhereAlpha(Byte* __restrict out, const Byte* __restrict scene, const Byte* __restrict old,
+                                        const Byte* __restrict alpha, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const std::uint16_t a = alpha[i];
+        const auto blended = static_cast<Byte>(mul255(a, scene[i]) + mul255(static_cast<std::uint16_t>(255 - a), old[i]));
+        out[i] = a ? blended : out[i];
+    }
+}
+
 }  // namespace
 
 void crossfadeFrame(Surface& out, const Surface& scene, const Surface& display, const ClipRect& clip, unsigned level,
@@ -61,28 +85,24 @@ void crossfadeFrame(Surface& out, const Surface& scene, const Surface& display, 
     });
 }
 
+// Each pixel's step, once per row in two passes: the first turns mask value
+// and done flag into one alpha byte for each of the pixel's three bytes
+// (0: the pixel keeps its value), the second blends byte by byte.  An alpha
+// of 255 gives the scene's byte exactly, so a finished pixel needs no copy of
+// its own, and the byte loop vectorises like the plain crossfade.
 void maskCrossfadeFrame(Surface& display, const Surface& scene, const Surface& old, const Surface& mask,
                         std::vector<std::uint8_t>& done, const ClipRect& clip, int level) {
     const DibImage& image = display.image;
+    if (clip.right < clip.left) return;
+    const size_t first = static_cast<size_t>(clip.left);
+    const size_t pixels = static_cast<size_t>(clip.right - clip.left + 1);
+    std::vector<Byte> alpha(pixels * 3);
     for (int y = clip.top; y <= clip.bottom; ++y) {
-        const size_t rowStart = static_cast<size_t>(image.stride) * static_cast<size_t>(image.height - 1 - y);
-        Byte* d = display.image.bits.data() + rowStart;
-        const Byte* s = scene.image.bits.data() + rowStart;
-        const Byte* o = old.image.bits.data() + rowStart;
-        const Byte* m = mask.image.bits.data() + rowStart;
-        Byte* flags = done.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
-        for (int x = clip.left; x <= clip.right; ++x) {
-            if (flags[x]) continue;
-            const size_t p = static_cast<size_t>(x) * 3;
-            const int e = level - m[p];
-            if (e > 254) {
-                std::memcpy(d + p, s + p, 3);
-                flags[x] = 1;
-            } else if (e > 0) {
-                for (size_t c = 0; c < 3; ++c)
-                    d[p + c] = blendOver(static_cast<std::uint32_t>(e), s[p + c], o[p + c]);
-            }
-        }
+        const size_t rowStart = static_cast<size_t>(image.stride) * static_cast<size_t>(image.height - 1 - y) + first * 3;
+        Byte* flags = done.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) + first;
+        maskCrossfadeAlpha(alpha.data(), flags, mask.image.bits.data() + rowStart, pixels, level);
+        blendWhereAlpha(display.image.bits.data() + rowStart, scene.image.bits.data() + rowStart,
+                        old.image.bits.data() + rowStart, alpha.data(), pixels * 3);
     }
 }
 

@@ -101,7 +101,9 @@ bool EffectRun::paceTo(std::int64_t offset) {
 void presentSurface(EngineState& s, const Surface& surface) {
     const DibImage& image = surface.image;
     if (!s.platform || !image.hasImage() || image.bitCount != 24) return;
-    s.platform->present({image.bits.data(), image.width, image.height, image.stride});
+    platform::FrameView view{image.bits.data(), image.width, image.height, image.stride};
+    if (s.hooks.overlayMovie) s.hooks.overlayMovie(s, view);
+    s.platform->present(view);
 }
 
 void runEffectOverDirtyRect(EngineState& s, const EffectSpec& effect) {

@@ -65,6 +65,7 @@ void logEvent(std::string_view event, std::initializer_list<EventField> fields) 
         if (auto* n = std::get_if<std::int64_t>(&field.value)) line += std::to_string(*n);
         else if (auto* b = std::get_if<bool>(&field.value)) line += *b ? "true" : "false";
         else if (auto* list = std::get_if<const std::vector<std::string>*>(&field.value)) line += jsonArray(**list);
+        else if (auto* raw = std::get_if<RawJson>(&field.value)) line += raw->text;
         else line += "\"" + jsonEscaped(std::get<std::string_view>(field.value)) + "\"";
     }
     line += "}\n";

@@ -13,9 +13,14 @@
 
 namespace platform {
 
+// A value written as it stands (an array the caller composed).
+struct RawJson {
+    std::string_view text;
+};
+
 struct EventField {
     std::string_view name;
-    std::variant<std::int64_t, std::string_view, bool, const std::vector<std::string>*> value;
+    std::variant<std::int64_t, std::string_view, bool, const std::vector<std::string>*, RawJson> value;
     EventField(std::string_view n, std::int64_t v) : name(n), value(v) {}
     EventField(std::string_view n, int v) : name(n), value(static_cast<std::int64_t>(v)) {}
     EventField(std::string_view n, std::uint32_t v) : name(n), value(static_cast<std::int64_t>(v)) {}
@@ -25,6 +30,7 @@ struct EventField {
     EventField(std::string_view n, bool v) : name(n), value(v) {}
     // An array of strings.
     EventField(std::string_view n, const std::vector<std::string>& v) : name(n), value(&v) {}
+    EventField(std::string_view n, RawJson v) : name(n), value(v) {}
 };
 
 bool openEventLog(const std::string& path, std::function<std::uint32_t()> clock);

@@ -151,4 +151,9 @@ std::optional<RunningProgram> openWithDesktop(const std::string& target) {
     return spawn({desktopOpener(), argument});
 }
 
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
 }  // namespace platform

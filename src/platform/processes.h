@@ -50,6 +50,9 @@ std::optional<RunningProgram> startProgram(const std::vector<std::string>& argv)
 // QUILLORN_OPENER (one program name, no arguments), else "xdg-open".
 std::string desktopOpener();
 
+// The value of an environment variable; empty when it is not set.
+std::string environmentValue(const char* name);
+
 // Hands TARGET (a document of the game folder or an address, in the
 // script's Shift-JIS like the names of files.h) to the desktop's opener
 // without waiting.  Nothing when the opener cannot be started.

@@ -57,7 +57,7 @@ bool indexQlaArchive(ArchiveState& archives, FileBytes& archive, int number) {
     TableEnd end = readQlaTable(archive, archives.leadingBytes(), [&](const TableEntry& entry) {
         QlaIndexEntry element{static_cast<std::uint8_t>(number), entry.compression, entry.offset,
                               entry.storedSize, entry.unpackedSize};
-        archives.qlaIndex.try_emplace(archive_names::foldCase(entry.name), element);
+        archives.qlaIndex.tryInsert(archive_names::foldCase(entry.name), element);
         return true;
     });
     return end != TableEnd::Damaged;
@@ -120,9 +120,8 @@ void ArchiveState::resetPerGame() {
 std::optional<ArchiveHit> findInQla(const ArchiveState& archives, std::string_view name) {
     const std::string key = archive_names::qlaKey(name);
     if (archives.qlaIndexBuilt) {
-        auto it = archives.qlaIndex.find(key);
-        if (it != archives.qlaIndex.end()) {
-            const QlaIndexEntry& e = it->second;
+        if (const QlaIndexEntry* found = archives.qlaIndex.find(key)) {
+            const QlaIndexEntry& e = *found;
             return ArchiveHit{archives.qlaArchivePaths[e.archive], qlaArchiveName(archives, e.archive),
                               e.compression, e.offset, e.storedSize, e.unpackedSize};
         }

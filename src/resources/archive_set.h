@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "resources/archive_formats.h"
+#include "resources/qla_name_index.h"
 
 using archive_formats::Compression;
 
@@ -59,7 +60,7 @@ struct ArchiveState {
     // Built at the first game reset in QLA mode and then kept.  Names are
     // lower-cased with '\' separators; the first insertion of a name wins.
     bool qlaIndexBuilt = false;
-    std::unordered_map<std::string, QlaIndexEntry> qlaIndex;
+    FlatNameIndex<QlaIndexEntry> qlaIndex;
     std::array<std::filesystem::path, kQlaAddedArchiveNumber + 1> qlaArchivePaths;  // as resolved then
 
     // Switched on at a game reset when "00.ql2" exists; the index is built

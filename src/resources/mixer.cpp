@@ -222,14 +222,28 @@ void Mixer::render(std::int16_t* out, int frames) {
         mixVoice(*active_[i], acc, frames, i, removed);
         if (!removed) ++i;
     }
+    streamInUse_.store(true);
+    if (platform::AudioSource* stream = stream_.load()) {
+        stream->render(streamBlock_.data(), frames);
+        for (size_t k = 0; k < static_cast<size_t>(frames) * 2; ++k) acc[k] += streamBlock_[k];
+    }
+    streamInUse_.store(false);
     for (size_t k = 0; k < static_cast<size_t>(frames) * 2; ++k) {
         const float v = std::clamp(acc[k], -32768.0f, 32767.0f);
         out[k] = static_cast<std::int16_t>(std::lrintf(v));
     }
 }
 
+void Mixer::setStream(platform::AudioSource* stream) {
+    stream_.store(stream);
+    while (streamInUse_.load()) std::this_thread::yield();
+}
+
 void Mixer::skip(std::uint64_t frames) {
     applyCommands();
+    streamInUse_.store(true);
+    if (platform::AudioSource* stream = stream_.load()) stream->skip(frames);
+    streamInUse_.store(false);
     for (size_t i = 0; i < activeCount_;) {
         MixVoice& v = *active_[i];
         const std::uint64_t total = v.frameCount();

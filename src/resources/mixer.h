@@ -109,6 +109,9 @@ public:
     void release(MixVoice* voice);
     // Frees the voices handed back; called on the interpreter thread.
     void collect();
+    // A stream mixed over the voices at its own level (a movie's sound), or
+    // none.  Once this returns, the audio thread no longer reads the old one.
+    void setStream(platform::AudioSource* stream);
 
     // Audio thread (or the caller of a null device's catchUp).
     void render(std::int16_t* out, int frames) override;
@@ -140,4 +143,7 @@ private:
     std::array<MixVoice*, kMaxActive> active_{};
     size_t activeCount_ = 0;
     std::array<float, platform::kAudioPeriodFrames * 2> accumulator_{};
+    std::atomic<platform::AudioSource*> stream_{nullptr};
+    std::atomic<bool> streamInUse_{false};
+    std::array<std::int16_t, platform::kAudioPeriodFrames * 2> streamBlock_{};
 };

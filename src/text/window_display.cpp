@@ -17,7 +17,9 @@ constexpr std::uint32_t kTimerDelay = 500 + 30;
 void presentDisplay(EngineState& s) {
     const DibImage& image = s.surfaces.display.image;
     if (!s.platform || !image.hasImage() || image.bitCount != 24) return;
-    s.platform->present({image.bits.data(), image.width, image.height, image.stride});
+    platform::FrameView view{image.bits.data(), image.width, image.height, image.stride};
+    if (s.hooks.overlayMovie) s.hooks.overlayMovie(s, view);
+    s.platform->present(view);
 }
 
 void installWindowHooks(EngineState& s) {

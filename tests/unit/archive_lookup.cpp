@@ -348,3 +348,29 @@ TEST(ArchiveRead, LzssEntryClaimingAHugeSizeGivesWhatItHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first insertion of a name wins; names that share a long head, or
+// differ only past it, stay apart however far the table grows.
+TEST(ArchiveLookup, NameIndexKeepsTheFirstOfEachName) {
+    FlatNameIndex<int> index;
+    auto nameOf = [](int i) {
+        std::string head(i % 3 == 0 ? 70 : 5, 'x');
+        return head + "\\" + std::to_string(i) + ".bmp";
+    };
+    for (int i = 0; i < 5000; ++i) EXPECT_TRUE(index.tryInsert(nameOf(i), i));
+    for (int i = 0; i < 5000; i += 7) EXPECT_FALSE(index.tryInsert(nameOf(i), -1));
+    EXPECT_EQ(index.size(), 5000u);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_NE(index.find(nameOf(i)), nullptr) << i;
+        EXPECT_EQ(*index.find(nameOf(i)), i);
+    }
+    EXPECT_EQ(index.find(nameOf(5000)), nullptr);
+    EXPECT_EQ(index.find(nameOf(3).substr(0, 40)), nullptr);
+    EXPECT_EQ(index.find(""), nullptr);
+    index.clear();
+    EXPECT_EQ(index.find(nameOf(1)), nullptr);
+}
+
+}  // namespace

@@ -73,6 +73,9 @@ TEST(CommandLine, InformationAndRefusals) {
         {"--headless --input missing.txt .", 2, "cannot read input file"},
         {"--headless /nonexistent/folder", 2, "cannot enter the game folder"},
         {"--headless .", 0, ""},
+        {"--check .", 0, ""},
+        {"--check /nonexistent/folder", 2, "cannot enter the game folder"},
+        {"--check /", 2, "no script in /"},
     };
     for (const auto& c : cases) {
         RunResult r = run(c.arguments);

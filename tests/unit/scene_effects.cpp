@@ -217,6 +217,46 @@ TEST(Effects, CrossfadeFramesAlternateOddAndEvenBytes) {
     EXPECT_EQ(out.image.bits[0], blendOver(128, 200, 0));
 }
 
+// The frame against the rule pixel by pixel: a done pixel keeps its value, a
+// mask value at least 255 below the level finishes it with the scene, one
+// below the level blends by the difference, the rest keep their value.
+TEST(Effects, MaskCrossfadeFramesFollowThePixelRule) {
+    auto channel = [](int x, int y, int c) { return static_cast<std::uint8_t>((x * 37 + y * 11 + c * 89) ^ (x * y)); };
+    auto image = [&](int salt) {
+        return image_test::surface24(13, 5, [&](int x, int y) {
+            return Bgr{channel(x + salt, y, 0), channel(x, y + salt, 1), channel(x + salt, y + salt, 2)};
+        });
+    };
+    const Surface scene = image(1), old = image(2), mask = image(3);
+    for (int level : {1, 100, 254, 255, 300, 511}) {
+        for (ClipRect clip : {ClipRect{0, 0, 12, 4}, ClipRect{3, 1, 9, 3}, ClipRect{5, 2, 5, 2}}) {
+            Surface display = image(4);
+            std::vector<std::uint8_t> done(13 * 5);
+            for (size_t i = 0; i < done.size(); ++i) done[i] = i % 7 == 0;
+            Surface expected = display;
+            std::vector<std::uint8_t> expectedDone = done;
+            for (int y = clip.top; y <= clip.bottom; ++y) {
+                for (int x = clip.left; x <= clip.right; ++x) {
+                    std::uint8_t& flag = expectedDone[static_cast<size_t>(y) * 13 + x];
+                    const int e = level - at(mask, x, y).blue;
+                    if (flag || e <= 0) continue;
+                    const Bgr s = at(scene, x, y), o = at(old, x, y);
+                    Bgr out = s;
+                    if (e <= 254) {
+                        out = {blendOver(e, s.blue, o.blue), blendOver(e, s.green, o.green), blendOver(e, s.red, o.red)};
+                    } else {
+                        flag = 1;
+                    }
+                    writePixel(expected.image, x, y, out);
+                }
+            }
+            maskCrossfadeFrame(display, scene, old, mask, done, clip, level);
+            EXPECT_EQ(display.image.bits, expected.image.bits) << level << " " << clip.left;
+            EXPECT_EQ(done, expectedDone) << level << " " << clip.left;
+        }
+    }
+}
+
 TEST(Effects, ErrorTexts) {
     expectSceneErrors<EffectGame>({
         {"", "print 50,100", "エラー", "不正なエフェクト番号です。EFFECT命令をチェックしてください。"},

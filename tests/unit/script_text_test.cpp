@@ -201,3 +201,59 @@ TEST(LabelTable, OnlyLineStartsCountAndTheScanStopsAtANulByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// More than SIZE bytes, with CR LF, lone CRs, tabs
+// and '*' at every distance from the loader's block edges.
+std::string crowdedText(size_t size) {
+    const std::string pieces[] = {"*", "\r\n", "x*", "\r", "\t*", "\r\r\n", " ", "abc", "\n*", "\r\n*", "*\r"};
+    std::string text;
+    for (size_t i = 0; text.size() < size; ++i) {
+        text += pieces[(i * 7 + i / 5) % std::size(pieces)];
+        text += "n" + std::to_string(i);  // every label a name of its own
+    }
+    return text;
+}
+
+std::string foldedByTheRule(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+// Every line-starting '*' of TEXT, by a walk line by line.
+std::vector<std::string> labelsByTheRule(const std::string& text) {
+    EngineState s;
+    s.script.buffer.assign(text.begin(), text.end());
+    s.script.buffer.resize(text.size() + 2048, '\0');
+    s.script.length = static_cast<int>(text.size());
+    buildLabelTable(s);  // no list from the loader: the table comes from a scan
+    std::vector<std::string> names;
+    for (const auto& label : s.labels.labels) names.push_back(label.name + "@" + std::to_string(label.offset));
+    return names;
+}
+
+TEST(ScriptLoading, FoldingAndLabelsAgreeWithTheRuleAcrossBlockEdges) {
+    for (size_t size : {size_t{10}, size_t{100}, size_t{70000}, size_t{200000}}) {
+        const std::string text = crowdedText(size);
+        TestFolder folder;
+        folder.write("0.txt", text);
+        EngineState loaded;
+        loadScript(loaded.script);
+        std::string expected = foldedByTheRule(text) + std::string(100, '\n');
+        ASSERT_EQ(scriptText(loaded.script), expected) << size;
+        EXPECT_EQ(loaded.script.at(loaded.script.length), '\0');
+        EXPECT_EQ(loaded.script.at(loaded.script.length + 600), '\0');
+        buildLabelTable(loaded);
+        std::vector<std::string> names;
+        for (const auto& label : loaded.labels.labels) names.push_back(label.name + "@" + std::to_string(label.offset));
+        EXPECT_EQ(names, labelsByTheRule(expected)) << size;
+        EngineState fromText;
+        loadScriptFromText(fromText.script, text);
+        EXPECT_EQ(scriptText(fromText.script), expected) << size;
+    }
+}
+
+}  // namespace

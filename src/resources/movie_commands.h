@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/command.h"
+
+// `avi`, `mpegplay`, `mpegplay2`, `movie` (and its stop form) and `swf`.
+CommandList movieCommands();

@@ -1,0 +1,2 @@
+"$QUILLORN_PACK" scramble script.txt qscript.dat >/dev/null
+rm script.txt
