@@ -3,7 +3,7 @@
 #
 #   bash scripts/fuzz.sh [SECONDS [TARGET...]]
 #
-# SECONDS defaults to 30 per target; TARGET is script, images, archives, sprites, sounds or movies
+# SECONDS defaults to 30 per target; TARGET is script, images, archives, sprites, sounds, movies or saves
 # (default: all of them).  Each run starts from fuzz/corpus/TARGET, which it
 # only reads: what the fuzzer finds on the way goes to a temporary folder.
 # A crash, a sanitizer report, a leak or a hang ends the script with a failure
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(script images archives sprites sounds movies)
+((${#targets[@]})) || targets=(script images archives sprites sounds movies saves)
 
 jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \

@@ -24,6 +24,7 @@
 #include "resources/movie_commands.h"
 #include "resources/sound_commands.h"
 #include "text/button_commands.h"
+#include "resources/save_commands.h"
 #include "text/menu_customisation.h"
 #include "text/right_click_menu.h"
 #include "text/system_calls.h"
@@ -54,6 +55,7 @@ std::vector<CommandList> allCommandLists() {
         archiveCommands(),
         soundCommands(),
         movieCommands(),
+        saveCommands(),
         textWindowCommands(),
         textFlowCommands(),
         messageLogCommands(),

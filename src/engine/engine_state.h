@@ -25,6 +25,7 @@
 #include "resources/movie_state.h"
 #include "resources/sound_state.h"
 #include "text/button_state.h"
+#include "resources/save_state.h"
 #include "text/input_flags.h"
 #include "text/text_flow_state.h"
 #include "text/text_window.h"
@@ -67,4 +68,5 @@ struct EngineState {
     SelectionState selection;
     RightClickState rightClick;
     MovieState movie;
+    SaveState saving;
 };

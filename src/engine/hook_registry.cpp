@@ -7,6 +7,7 @@
 #include "graphics/sprite_commands.h"
 #include "resources/movie_session.h"
 #include "resources/sound_commands.h"
+#include "resources/save_game.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
 #include "text/right_click_menu.h"
@@ -20,4 +21,5 @@ void installAllHooks(EngineState& s) {
     installSpriteHooks(s);
     installSoundHooks(s);
     installMovieHooks(s);
+    installSaveHooks(s);
 }

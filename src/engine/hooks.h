@@ -24,6 +24,8 @@ struct EngineHooks {
     // Is the file / label in the log of files shown / labels visited?
     std::function<bool(EngineState&, std::string_view file)> fileInLog;
     std::function<bool(EngineState&, std::string_view label)> labelInLog;
+    // An image file was loaded (the file log).
+    std::function<void(EngineState&, std::string_view file)> fileLoaded;
     // The resume state is recorded at a save point.
     std::function<void(EngineState&)> takeSnapshot;
     // A text segment is handed to the text output.

@@ -102,7 +102,9 @@ void buildLabelTable(EngineState& s) {
             if (next + 8 < candidates->size()) __builtin_prefetch(script.buffer.data() + (*candidates)[next + 8] - 8);
             const int star = (*candidates)[next];
             if (star >= end) return end;
-            if (star >= from && startsLine(script, star)) return star;
+            // The list was taken at load time: a byte changed in place since
+            // (a label blanked out by the checker) is no label any more.
+            if (star >= from && script.at(star) == '*' && startsLine(script, star)) return star;
         }
         return end;
     };

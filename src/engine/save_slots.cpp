@@ -1,9 +1,12 @@
 #include "engine/save_slots.h"
 
 #include "engine/readers.h"
+#include "resources/save_files.h"
 #include "platform/text_encoding.h"
 
-std::optional<std::filesystem::path> existingSaveFile(EngineState&, std::int32_t) { return std::nullopt; }
+std::optional<std::filesystem::path> existingSaveFile(EngineState& s, std::int32_t slot) {
+    return savePathForReading(s, slotFileName(slot));
+}
 
 std::optional<std::string> saveFileDescription(const platform::Bytes& file) {
     if (file.size() < 3 || file.back() != '*') return std::nullopt;

@@ -1,10 +1,8 @@
 // Where the save file of a slot is, for the commands that only look at save
 // files (`savefileexist`, `getsavestr`, `savetime`), and the description
 // that `savegame2` appends to one.
-//
-// This program does not write save files yet, so no slot has one; when
-// saving exists, existingSaveFile answers with "save%d.dat" in the save
-// folder (or the game folder).
+// The file is "save%d.dat" in the save folder (or the game folder, or the
+// fallback folder of a game folder that cannot be written).
 #pragma once
 
 #include <cstdint>

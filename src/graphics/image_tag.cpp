@@ -334,6 +334,8 @@ void loadImageTag(EngineState& s, Surface& surface, std::string_view fullTag) {
         fillStripes(surface, fileName.substr(1));
     else if (loadImageFile(s, surface, fileName) == LoadOutcome::EndedSilently)
         return;
+    else if (surface.hasImage() && s.hooks.fileLoaded)
+        s.hooks.fileLoaded(s, fileName);
 
     if (options.maskFile) combineWithMask(s, surface, *options.maskFile);
     if (!s.images.jpegMode && !surface.hasImage()) scriptError("エラー", "ロード失敗!");

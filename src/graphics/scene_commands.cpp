@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "engine/command_arguments.h"
@@ -388,6 +389,61 @@ void installSceneHooks(EngineState& s) {
             if (surface->hasImage()) fillSurfaceRect(*surface, 0, 0, screen.width, screen.height, 0);
         presentSurface(state, state.surfaces.display);
     };
+}
+
+namespace {
+
+// "#rrggbb" as a COLORREF, or nothing; never an error (the name came from a file).
+std::optional<std::uint32_t> savedColour(const std::string& name) {
+    const std::string word = lowered(name);
+    if (word == "black") return 0;
+    if (word == "white") return 0xFFFFFF;
+    if (name.size() != 7 || name[0] != '#') return std::nullopt;
+    std::uint32_t rgb = 0;
+    for (size_t i = 1; i < 7; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return std::nullopt;
+        rgb = rgb * 16 + static_cast<std::uint32_t>(std::stoul(std::string(1, name[i]), nullptr, 16));
+    }
+    return colorRefOf(rgb);
+}
+
+}  // namespace
+
+void restoreBackground(EngineState& s, const std::string& name, const DibImage* screenCopy) {
+    Surface& background = s.surfaces.background;
+    if (name == "*bgcpy") {
+        refillBackground(s, 0);
+        if (screenCopy && screenCopy->width > 0)
+            bitBlt(background.image, 0, 0, std::min(screenCopy->width, background.image.width),
+                   std::min(screenCopy->height, background.image.height), *screenCopy, 0, 0);
+    } else if (auto colour = savedColour(name)) {
+        refillBackground(s, *colour);
+    } else if (name.empty()) {
+        refillBackground(s, 0);
+    } else {
+        loadPicture(s, background, name);
+        background.transMode = kTransCopy;
+        if (background.hasImage()) centreBackground(s);
+        else refillBackground(s, 0);
+    }
+    s.scene.backgroundName = name;
+    markWholeScreen(s.scene.dirty, screenOf(s));
+}
+
+void restoreStanding(EngineState& s, int slot, const std::string& tag, int x, int y, int cell, int alpha) {
+    StandingPicture& picture = s.scene.standing[static_cast<size_t>(slot)];
+    picture.remove();
+    picture.x = x;
+    picture.y = y;
+    if (tag.empty()) return;
+    picture.tag = tag.substr(0, kMaxStandingTagBytes);
+    loadPicture(s, picture.surface, picture.tag);
+    if (!picture.surface.hasImage()) {
+        picture.tag.clear();
+        return;
+    }
+    picture.surface.cell = std::clamp(cell, 0, std::max(picture.surface.cellCount - 1, 0));
+    picture.surface.alpha = alpha < 0 ? -1 : std::min(alpha, 255);
 }
 
 CommandList sceneCommands() { return kSceneCommands; }

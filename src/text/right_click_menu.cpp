@@ -364,6 +364,13 @@ bool rightClickAction(EngineState& s, int code, char kind) {
 
 void installRightClickHooks(EngineState& s) {
     s.hooks.rightClickAction = [](EngineState& state, char kind) { return rightClickAction(state, -1, kind); };
+    // A load from the menu has already put the game where it was saved: the
+    // wait it came from ends, and the next statement finds it done.
+    s.hooks.loadRequested = [](const EngineState& state) { return state.rightClick.loadHappened; };
+    s.hooks.checkTraps = [checkTraps = std::move(s.hooks.checkTraps)](EngineState& state) {
+        state.rightClick.loadHappened = false;
+        if (checkTraps) checkTraps(state);
+    };
 }
 
 CommandList rightClickCommands() { return kRightClickCommands; }

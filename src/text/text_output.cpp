@@ -430,7 +430,9 @@ private:
         button.endTop = cell.y;
         const size_t close = text_.find('>', pos_);
         button.text = std::string(text_.substr(pos_, close == std::string_view::npos ? std::string_view::npos : close - pos_));
-        flow_.nextTextButton = button.number + 1;
+        // The next number wraps as script arithmetic does: a button numbered
+        // 2147483647 is followed by -2147483648, never by undefined behaviour.
+        flow_.nextTextButton = static_cast<int>(static_cast<unsigned>(button.number) + 1u);
         buttonColour_ = w_.textColour;
         w_.textColour = w_.linkColour;
         button_ = std::move(button);

@@ -1,0 +1,1 @@
+printf "\001\000\000\000broken" > save1.dat
