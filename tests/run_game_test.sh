@@ -15,6 +15,9 @@
 #   expected_files.txt    files that must exist in the folder afterwards
 #   expected_same.txt     pairs of files (two names a line) that must be
 #                         byte for byte the same afterwards (shots of one screen)
+#   check.sh              run last in the copy of the folder: the test fails
+#                         when it fails (for the bytes of files the game wrote);
+#                         EVENTS_FILE names the event log
 set -u
 quillorn=$1
 source_dir=$2
@@ -82,6 +85,10 @@ if [ -f expected_same.txt ]; then
     [ -z "$first" ] && continue
     cmp -s "$first" "$second" || { echo "files differ: $first $second"; failed=1; }
   done < expected_same.txt
+fi
+if [ -f check.sh ] && ! EVENTS_FILE="$work/events.jsonl" bash check.sh; then
+  echo "check.sh failed"
+  failed=1
 fi
 if [ "$failed" != 0 ]; then
   echo "--- stdout"; cat "$work/stdout"

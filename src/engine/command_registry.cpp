@@ -21,6 +21,7 @@
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
 #include "resources/archive_commands.h"
+#include "resources/debug_commands.h"
 #include "resources/movie_commands.h"
 #include "resources/sound_commands.h"
 #include "text/button_commands.h"
@@ -53,6 +54,7 @@ std::vector<CommandList> allCommandLists() {
         spriteCommands(),
         effectCommands(),
         archiveCommands(),
+        debugCommands(),
         soundCommands(),
         movieCommands(),
         saveCommands(),

@@ -125,6 +125,7 @@ void dispatchCommand(EngineState& s, const std::string& rawName) {
         gameReset(s);
         return;
     }
+    if (s.debug.windowOpen) traceCommand(s, rawName);
     // A view, not a copy: this runs for every command.
     std::string_view name = rawName;
     const bool builtinOnly = !name.empty() && name[0] == '_';

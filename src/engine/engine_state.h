@@ -22,6 +22,7 @@
 #include "graphics/sprite_state.h"
 #include "graphics/surface_set.h"
 #include "resources/archive_set.h"
+#include "resources/debug_trace.h"
 #include "resources/movie_state.h"
 #include "resources/sound_state.h"
 #include "text/button_state.h"
@@ -67,6 +68,7 @@ struct EngineState {
     ButtonState buttons;
     SelectionState selection;
     RightClickState rightClick;
+    DebugState debug;
     MovieState movie;
     SaveState saving;
 };

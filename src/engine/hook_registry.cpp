@@ -5,9 +5,11 @@
 #include "engine/engine_state.h"
 #include "graphics/scene_commands.h"
 #include "graphics/sprite_commands.h"
+#include "resources/debug_commands.h"
 #include "resources/movie_session.h"
 #include "resources/sound_commands.h"
 #include "resources/save_game.h"
+#include "text/debug_window.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
 #include "text/right_click_menu.h"
@@ -22,4 +24,6 @@ void installAllHooks(EngineState& s) {
     installSoundHooks(s);
     installMovieHooks(s);
     installSaveHooks(s);
+    installDebugHooks(s);
+    installDebugWindowHooks(s);
 }

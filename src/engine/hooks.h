@@ -17,6 +17,7 @@ struct FrameView;
 }
 
 enum class VoiceShorthand { Wave, DirectSound, Mp3 };
+enum class DebugWindowChange { Opened, Closed, Trace, Box };
 
 struct EngineHooks {
     // A label was jumped to or passed (the label log).
@@ -116,11 +117,15 @@ struct EngineHooks {
     // The persistent files (global variables, read marks) are written now,
     // as a long button wait does once after a second.
     std::function<void(EngineState&)> flushPersistentState;
-    // The "d" key in debug mode.
+    // The "d" key (a script from numbered text files): the debug window opens.
     std::function<void(EngineState&)> openDebugFacility;
     // A sprite string's S operation: FILE played once on wave CHANNEL; an
     // empty FILE stops the channel.
     std::function<void(EngineState&, int channel, const std::string& file)> playSpriteStringSound;
     // A line for the debugger's trace output, when tracing is on.
     std::function<void(EngineState&, std::string_view line)> debugTrace;
+    // The debug window shows what changed in its record (DebugState).
+    std::function<void(EngineState&, DebugWindowChange)> debugWindow;
+    // The step prompt, shown until it is confirmed.
+    std::function<void(EngineState&)> debugStepPrompt;
 };

@@ -6,6 +6,7 @@
 #include "engine/engine_state.h"
 #include "engine/nesting_guard.h"
 #include "engine/script_error.h"
+#include "resources/debug_trace.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ std::string readStringVariable(EngineState& s) {
     step(s);
     int number = checkedStringIndex(readNumericTerm(s));
     skipBlanks(s);
-    return s.variables.strings[number];
+    const std::string& text = s.variables.strings[number];
+    if (s.debug.windowOpen) traceStringVariable(s, number, text);
+    return text;
 }
 
 void expectClosing(EngineState& s, char closing) {
@@ -85,7 +88,9 @@ std::int32_t readNumericVariable(EngineState& s) {
     step(s);
     int number = checkedNumericIndex(readNumericTerm(s));
     skipBlanks(s);
-    return s.variables.numbers[number];
+    const std::int32_t value = s.variables.numbers[number];
+    if (s.debug.windowOpen) traceNumericVariable(s, number, value);
+    return value;
 }
 
 std::int32_t readBracketed(EngineState& s) {
@@ -94,6 +99,7 @@ std::int32_t readBracketed(EngineState& s) {
     std::int32_t value = readIntegerExpression(s);
     if (at(s) != ']') scriptError("エラー", "数値の記述に間違いがあります");
     step(s);
+    if (s.debug.windowOpen) traceBracket(s, value);
     return value;
 }
 
@@ -125,6 +131,7 @@ std::int32_t readNumericAlias(EngineState& s) {
     std::string name = readCommandName(s);
     const std::int32_t* value = s.variables.aliases.numeric.find(name);
     if (!value) scriptError("構文エラー", "数字がくるべきところに数字がありません。");
+    if (s.debug.windowOpen) traceAlias(s, name, *value);
     return *value;
 }
 
@@ -250,7 +257,9 @@ std::int32_t readNumericTerm(EngineState& s) {
         NestingGuard level(s);
         step(s);
         ArrayReference ref = readArrayReference(s);
-        return arrayElement(s, ref);
+        const std::int32_t value = arrayElement(s, ref);
+        if (s.debug.windowOpen) traceArrayElement(s, ref.number, value);
+        return value;
     }
     if (c == '[') return readBracketed(s);
     if ((c >= '0' && c <= '9') || c == '+' || c == '-') return readLiteralNumber(s);

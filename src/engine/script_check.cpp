@@ -44,6 +44,9 @@ const std::unordered_map<std::string_view, std::vector<Arg>>& argumentShapes() {
 
 // Commands the check runs for real: they only set where archives are read.
 const std::unordered_set<std::string_view> kArchiveSetup = {"qla", "ql2", "ql3", "qladir", "addqladir", "arc"};
+// Declarations are carried out as a run would, so that the arrays and
+// aliases they make are known where the game uses them.
+const std::unordered_set<std::string_view> kDeclarations = {"dim", "numalias", "stralias"};
 
 // The dispatcher's built-in names with their groups.
 const std::unordered_map<std::string_view, Group>& builtinGroups() {
@@ -264,7 +267,7 @@ private:
     }
 
     void arguments(int start, std::string_view name) {
-        if (kArchiveSetup.count(name)) {
+        if (kArchiveSetup.count(name) || (inDefinition_ && kDeclarations.count(name))) {
             if (CommandFn run = implementationOf(name)) run(s_);
             return;
         }

@@ -90,6 +90,7 @@ void resetPerRun(EngineState& s) {
     s.statements.resetPerRun();
     s.images.resetPerRun();
     s.archives.resetPerRun();
+    s.debug.resetPerRun();
     s.random.seed(s.options.headless ? s.options.seed : s.platform->now());
     if (s.hooks.resetPerRun) s.hooks.resetPerRun(s);
     resetTextPerRun(s);

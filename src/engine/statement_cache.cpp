@@ -431,7 +431,9 @@ bool runCachedPasses(EngineState& s, bool definitionPass) {
     LoopFlags flags;
     flags.refresh(s);
     for (;;) {
-        if (!flags.plainPasses) return true;
+        // While the debug window traces, every command and read goes the
+        // text path, through the dispatcher and the readers that report them.
+        if (!flags.plainPasses || traceActive(s)) return true;
         const unsigned char c = script.byteAt(script.cursor);
         CachedStatement* st = nullptr;
         if (!isPassOver(c) && (!isCommandStart(c) || !(st = cache.find(s, script.cursor)))) return true;

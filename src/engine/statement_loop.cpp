@@ -207,6 +207,7 @@ void runCommand(EngineState& s) {
     std::string name = readCommandName(s);
     if (!s.dispatch.autoSaveOff && s.dispatch.savePointPending) takeSavepoint(s);
     dispatchCommand(s, name);
+    if (s.debug.windowOpen) stepAfterCommand(s);
 }
 
 }  // namespace

@@ -128,6 +128,15 @@ bool parseStep(const std::vector<std::string>& words, InputStep& step, std::stri
         step.amount = words[1] == "on";
         return true;
     }
+    if (verb == "debug") {
+        if (words.size() == 2 && words[1] == "close") return step.kind = K::DebugClose, true;
+        if (words.size() == 3 && words[1] == "step" && (words[2] == "on" || words[2] == "off")) {
+            step.kind = K::DebugStep;
+            step.amount = words[2] == "on";
+            return true;
+        }
+        return error = "debug takes 'step on', 'step off' or 'close'", false;
+    }
     if (verb == "answer") {
         step.kind = K::Answer;
         if (!p.argCount(1, 1)) return false;

@@ -14,11 +14,12 @@ namespace platform {
 struct InputStep {
     enum class Kind : std::uint8_t {
         Click, RClick, Move, Down, Up, Wheel, Key, KeyDown, KeyUp, Type, Menu, Close, Answer, Shot, Focus, Signal,
+        DebugStep, DebugClose,
     };
     Kind kind = Kind::Click;
     std::optional<int> x, y;
     MouseButton button = MouseButton::Left;
-    int amount = 0;  // wheel steps, menu id, key hold in ms, focus 1 (on) or 0 (off), signal number
+    int amount = 0;  // wheel steps, menu id, key hold in ms, focus and debug step 1 (on) or 0 (off), signal number
     platform::Key key = platform::Key::None;
     std::string text;  // type, shot
     MessageBoxAnswer answer = MessageBoxAnswer::Ok;

@@ -12,6 +12,7 @@
 #include "platform/headless_input.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
+#include "platform/tool_window.h"
 
 namespace platform {
 namespace {
@@ -143,6 +144,8 @@ public:
             if (!takeDialogStep()) options_.onStall("input");
         }
     }
+
+    ToolWindow& debugWindow() override { return debugWindow_; }
 
 private:
     // "A | B[B1, B2[…]] | C": a menu's items in brackets after its title.
@@ -341,6 +344,17 @@ private:
                 e.focused = step.amount != 0;
                 push(e);
                 break;
+            case K::DebugStep:
+                e.type = InputEvent::Type::Check;
+                e.window = WindowId::Debug;
+                e.checked = step.amount != 0;
+                push(e);
+                break;
+            case K::DebugClose:
+                e.type = InputEvent::Type::Close;
+                e.window = WindowId::Debug;
+                push(e);
+                break;
             case K::Shot: writeShot(step.text); break;
             case K::Answer: answers_.push_back(step.answer); break;
             case K::Type: typedTexts_.push_back(step.text); break;
@@ -362,6 +376,7 @@ private:
     }
 
     HeadlessOptions options_;
+    HeadlessToolWindow debugWindow_;
     LoggedClipboard clipboard_;
     std::uint32_t clock_;
     std::uint32_t lastDelivery_;

@@ -14,6 +14,9 @@
 
 namespace platform {
 
+class ToolWindow;
+class Clipboard;
+
 enum class Key : std::uint8_t {
     None, Return, Space, Escape, Tab, Up, Down, Left, Right, PageUp, PageDown, Insert, Home, End,
     Ctrl, Shift, Alt,
@@ -28,10 +31,14 @@ std::string_view keyName(Key key);
 
 enum class MouseButton : std::uint8_t { Left, Right };
 
+// The window an event belongs to: the game's, or the debug window beside it.
+enum class WindowId : std::uint8_t { Game, Debug };
+
 struct InputEvent {
     // Char is made by the engine from a key press (the platforms never send
-    // it); Focus tells that the window came to the front or left it.
-    enum class Type : std::uint8_t { MouseMove, MouseDown, MouseUp, Wheel, KeyDown, KeyUp, Menu, Close, Char, Focus };
+    // it); Focus tells that the window came to the front or left it; Check
+    // ticks or clears the debug window's step box (a headless step).
+    enum class Type : std::uint8_t { MouseMove, MouseDown, MouseUp, Wheel, KeyDown, KeyUp, Menu, Close, Char, Focus, Check };
     Type type = Type::MouseMove;
     int x = 0, y = 0;  // screen pixels, for mouse events
     MouseButton button = MouseButton::Left;
@@ -40,6 +47,8 @@ struct InputEvent {
     int menuId = 0;
     int character = 0;     // Char
     bool focused = true;   // Focus
+    WindowId window = WindowId::Game;
+    bool checked = false;  // Check
 };
 
 // The window's menu strip, drawn by the platform: top-level menus holding
@@ -145,6 +154,10 @@ public:
     // The text typed into an input dialog, or nothing when cancelled.
     virtual std::optional<std::string> inputText(std::string_view caption, std::string_view prompt,
                                                  std::string_view initial) = 0;
+
+    // The debug window beside the game window (tool_window.h); without a
+    // desktop, one that shows nothing.
+    virtual ToolWindow& debugWindow();
 };
 
 struct HeadlessOptions {

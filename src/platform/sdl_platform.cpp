@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/screen_layout.h"
 #include "platform/stop_signals.h"
+#include "platform/tool_window.h"
 
 namespace platform {
 namespace {
@@ -100,6 +101,77 @@ struct Question {
     StripRect box, yes, no;
 };
 
+// The debug window: a plain SDL window of its own, showing the frames the
+// program draws for it.  The game window is its owner only in placement.
+class SdlToolWindow final : public ToolWindow {
+public:
+    explicit SdlToolWindow(SDL_Window*& owner) : owner_(owner) {}
+    ~SdlToolWindow() override { close(); }
+
+    void open(std::string_view title, int width, int height, int below) override {
+        if (window_) return;
+        int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+        if (owner_) {
+            SDL_GetWindowPosition(owner_, &x, &y);
+            y += below;
+        }
+        window_ = SDL_CreateWindow(std::string(title).c_str(), x, y, width, height, SDL_WINDOW_SHOWN);
+        if (!window_) return;
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_)
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        width_ = width;
+        height_ = height;
+        // The game window keeps the keyboard: the debug window is only looked at.
+        if (owner_) SDL_RaiseWindow(owner_);
+    }
+
+    void close() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+
+    bool isOpen() const override { return window_ != nullptr; }
+
+    void present(const std::uint32_t* pixels, int width, int height) override {
+        if (!texture_ || width != width_ || height != height_) return;
+        SDL_UpdateTexture(texture_, nullptr, pixels, width * 4);
+        repaint();
+    }
+
+    void repaint() {
+        if (!renderer_ || !texture_) return;
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+
+private:
+    SDL_Window*& owner_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int width_ = 0, height_ = 0;
+};
+
+// The window an input or window event names; 0 for the others.
+Uint32 eventWindowId(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_WINDOWEVENT: return event.window.windowID;
+        case SDL_MOUSEMOTION: return event.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: return event.button.windowID;
+        case SDL_MOUSEWHEEL: return event.wheel.windowID;
+        case SDL_KEYDOWN: case SDL_KEYUP: return event.key.windowID;
+        default: return 0;
+    }
+}
+
 class SdlPlatform final : public Platform {
 public:
     // The window is made at once, hidden until openWindow, so that a machine
@@ -111,6 +183,8 @@ public:
             return;
         }
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // With the debug window open, closing either window is its own event.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
             failure = std::string("SDL: ") + SDL_GetError();
             return;
@@ -130,6 +204,7 @@ public:
     }
     ~SdlPlatform() override {
         stopStopWatcher();
+        debugWindow_.close();
         for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
         if (customCursor_) SDL_FreeCursor(customCursor_);
         if (texture_) SDL_DestroyTexture(texture_);
@@ -316,7 +391,9 @@ public:
 
     std::optional<std::string> inputText(std::string_view, std::string_view, std::string_view initial) override {
         // The in-window text field arrives with the dialogs; until then the
-        // initial text stands as entered.
+        // initial text stands as entered, and a dialog without one goes
+        // unanswered (nothing was typed).
+        if (initial.empty()) return std::nullopt;
         return std::string(initial);
     }
 
@@ -333,6 +410,7 @@ public:
             SDL_Event event;
             if (!waitForEvent(event, -1)) continue;
             if (event.type == wakeEvent_) continue;
+            if (debugWindow_.isOpen() && eventWindowId(event) == debugWindow_.id()) continue;
             answer = answerFrom(event);
             if (event.type != SDL_MOUSEMOTION) render();
         }
@@ -341,6 +419,8 @@ public:
         render();
         return *answer;
     }
+
+    ToolWindow& debugWindow() override { return debugWindow_; }
 
 private:
     // A stop signal lands in a pipe, which this thread watches so that it
@@ -552,11 +632,54 @@ private:
         synthetic_.push_back(e);
     }
 
+    // The debug window's events, in its own pixels.
+    std::optional<InputEvent> translateDebug(const SDL_Event& event) {
+        InputEvent e;
+        e.window = WindowId::Debug;
+        switch (event.type) {
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    e.type = InputEvent::Type::Close;
+                    return e;
+                }
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    e.type = InputEvent::Type::Focus;
+                    e.focused = false;
+                    return e;
+                }
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED) debugWindow_.repaint();
+                return std::nullopt;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button != SDL_BUTTON_LEFT) return std::nullopt;
+                e.type = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
+                e.x = event.button.x;
+                e.y = event.button.y;
+                return e;
+            case SDL_MOUSEWHEEL:
+                e.type = InputEvent::Type::Wheel;
+                e.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+                return e;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                e.type = event.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+                e.key = keyFromSdl(event.key.keysym.sym);
+                if (e.key == Key::None) return std::nullopt;
+                return e;
+            default: return std::nullopt;
+        }
+    }
+
     std::optional<InputEvent> translate(const SDL_Event& event) {
+        if (debugWindow_.isOpen() && eventWindowId(event) == debugWindow_.id()) return translateDebug(event);
         InputEvent e;
         switch (event.type) {
             case SDL_QUIT: e.type = InputEvent::Type::Close; return e;
             case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    e.type = InputEvent::Type::Close;
+                    return e;
+                }
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
                     event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     e.type = InputEvent::Type::Focus;
@@ -651,6 +774,7 @@ private:
     std::deque<InputEvent> synthetic_;
     MenuStrip strip_;
     std::optional<Question> question_;
+    SdlToolWindow debugWindow_{window_};
     bool stripVisible_ = true;
     bool fullScreen_ = false;
     int width_ = 640, height_ = 480;

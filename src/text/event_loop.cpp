@@ -3,6 +3,7 @@
 #include "engine/engine_state.h"
 #include "platform/event_log.h"
 #include "platform/platform.h"
+#include "text/debug_window.h"
 #include "text/device_state.h"
 #include "text/window_close.h"
 #include "text/window_input.h"
@@ -24,6 +25,12 @@ bool takeFromPlatform(EngineState& s, const platform::WaitRequest& request) {
     auto event = s.platform->nextEvent(request);
     endIfStopSignalled(s);
     if (!event) return false;
+    // The debug window's keys and clicks are its own: they never reach the
+    // game's queue, its input flags or the state of its keys.
+    if (event->window == platform::WindowId::Debug) {
+        handleDebugWindowEvent(s, *event);
+        return true;
+    }
     noteDeviceState(s, *event);
     s.input.queue.push_back(*event);
     return true;

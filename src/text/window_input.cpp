@@ -89,7 +89,8 @@ void onChar(EngineState& s, int c) {
     if (c == 'n') postMessage(s, InputEvent{Type::Menu, 0, 0, MouseButton::Left, 0, Key::None, menu_id::kSkip});
     if (c == ' ') s.input.click = true;
     if (c == '\r' && !s.window.buttonKeys.enter) s.input.click = true;
-    if (c == 'd' && s.run.debugMode && s.hooks.openDebugFacility) s.hooks.openDebugFacility(s);
+    // Only a script read from numbered text files offers the debug window.
+    if (c == 'd' && s.script.fromTextFiles && s.hooks.openDebugFacility) s.hooks.openDebugFacility(s);
 }
 
 void notePosition(EngineState& s, const InputEvent& e) {
@@ -167,6 +168,7 @@ WindowMessage messageOf(const InputEvent& e) {
         case Type::Menu: return WindowMessage::Command;
         case Type::Close: return WindowMessage::Close;
         case Type::Focus: return WindowMessage::Focus;
+        case Type::Check: return WindowMessage::None;
     }
     return WindowMessage::None;
 }
@@ -194,5 +196,6 @@ void handleInputEvent(EngineState& s, const InputEvent& e) {
         case Type::Menu: runMenuCommand(s, e.menuId); break;
         case Type::Close: handleCloseRequest(s); break;
         case Type::Focus: platform::logEvent("focus", {{"on", e.focused}}); break;
+        case Type::Check: break;  // the debug window's own
     }
 }

@@ -1,0 +1,2 @@
+# The marker file switches the debug mode on; only its existence counts.
+: > vqzmw.867
