@@ -13,6 +13,8 @@
 #   expected_events.txt   lines that must appear in the event log, in this order
 #                         (each a fixed substring of one log line)
 #   expected_files.txt    files that must exist in the folder afterwards
+#   expected_same.txt     pairs of files (two names a line) that must be
+#                         byte for byte the same afterwards (shots of one screen)
 #   check.sh              run last in the copy of the folder: the test fails
 #                         when it fails (for the bytes of files the game wrote);
 #                         EVENTS_FILE names the event log
@@ -77,6 +79,12 @@ if [ -f expected_files.txt ]; then
     [ -z "$file" ] && continue
     [ -e "$file" ] || { echo "missing file: $file"; failed=1; }
   done < expected_files.txt
+fi
+if [ -f expected_same.txt ]; then
+  while read -r first second; do
+    [ -z "$first" ] && continue
+    cmp -s "$first" "$second" || { echo "files differ: $first $second"; failed=1; }
+  done < expected_same.txt
 fi
 if [ -f check.sh ] && ! EVENTS_FILE="$work/events.jsonl" bash check.sh; then
   echo "check.sh failed"

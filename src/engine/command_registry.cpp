@@ -28,6 +28,9 @@
 #include "resources/sound_commands.h"
 #include "text/button_commands.h"
 #include "resources/save_commands.h"
+#include "text/menu_customisation.h"
+#include "text/right_click_menu.h"
+#include "text/system_calls.h"
 #include "text/text_part.h"
 #include "text/window_commands.h"
 
@@ -66,5 +69,8 @@ std::vector<CommandList> allCommandLists() {
         windowCommands(),
         buttonCommands(),
         selectionCommands(),
+        rightClickCommands(),
+        systemCallCommands(),
+        menuCustomisationCommands(),
     };
 }

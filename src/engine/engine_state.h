@@ -34,6 +34,7 @@
 #include "text/text_window.h"
 #include "text/message_log.h"
 #include "text/window_state.h"
+#include "text/right_click_state.h"
 
 namespace platform {
 class Platform;
@@ -70,6 +71,7 @@ struct EngineState {
     MusicState music;  // after the sound: its thread ends before the mixer goes
     ButtonState buttons;
     SelectionState selection;
+    RightClickState rightClick;
     DebugState debug;
     MovieState movie;
     SaveState saving;

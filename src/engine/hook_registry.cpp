@@ -14,11 +14,13 @@
 #include "text/debug_window.h"
 #include "text/window_display.h"
 #include "text/text_part.h"
+#include "text/right_click_menu.h"
 
 void installAllHooks(EngineState& s) {
     installControlFlowHooks(s);
     installWindowHooks(s);
     installTextHooks(s);
+    installRightClickHooks(s);
     installSceneHooks(s);
     installSpriteHooks(s);
     installDrawingHooks(s);

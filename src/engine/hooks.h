@@ -73,6 +73,10 @@ struct EngineHooks {
     std::function<void(EngineState&)> finalizeLayers;
     // Runs between messages while a command waits (sprite animation).
     std::function<void(EngineState&)> idleStep;
+    // The save and load of slot SLOT (1-based) for the right-click menu and
+    // `systemcall`; the load answers whether the game was loaded.
+    std::function<void(EngineState&, int slot)> writeSaveSlot;
+    std::function<bool(EngineState&, int slot)> loadSaveSlot;
     // A load of a saved game was asked for while waiting.
     std::function<bool(const EngineState&)> loadRequested;
     // Every part's per-game reset, called by GameReset in order.

@@ -88,9 +88,15 @@ public:
         }
     }
 
-    // The strip shows only its check marks: the log gets them whenever they
-    // change.
+    // The strip shows only its labels and check marks: the log gets each
+    // whenever it changes.
     void setMenuBar(const std::vector<MenuEntry>& menus) override {
+        std::string labels;
+        appendLabels(menus, labels);
+        if (labels != shownLabels_) {
+            shownLabels_ = labels;
+            logEvent("menubar", {{"labels", labels}});
+        }
         std::string checked;
         appendCheckedIds(menus, checked);
         if (checked == shownChecks_) return;
@@ -142,6 +148,18 @@ public:
     ToolWindow& debugWindow() override { return debugWindow_; }
 
 private:
+    // "A | B[B1, B2[…]] | C": a menu's items in brackets after its title.
+    static void appendLabels(const std::vector<MenuEntry>& entries, std::string& out, bool top = true) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i > 0) out += top ? " | " : ", ";
+            out += entries[i].label;
+            if (entries[i].items.empty()) continue;
+            out += "[";
+            appendLabels(entries[i].items, out, false);
+            out += "]";
+        }
+    }
+
     static void appendCheckedIds(const std::vector<MenuEntry>& entries, std::string& out) {
         for (const MenuEntry& entry : entries) {
             if (entry.checked && entry.items.empty()) out += (out.empty() ? "" : " ") + std::to_string(entry.id);
@@ -369,7 +387,8 @@ private:
     std::deque<std::string> typedTexts_;
     int width_ = 640, height_ = 480;
     int mouseX_ = 0, mouseY_ = 0;
-    std::string shownChecks_;  // the check marks the strip shows, as logged
+    std::string shownChecks_;
+    std::string shownLabels_;  // the check marks the strip shows, as logged
     std::vector<std::uint8_t> frame_;
     int frameWidth_ = 0, frameHeight_ = 0, frameStride_ = 0;
 };

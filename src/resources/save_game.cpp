@@ -174,6 +174,8 @@ void flushAtExit(EngineState& s) {
 
 void installSaveHooks(EngineState& s) {
     s.hooks.takeSnapshot = takeSnapshot;
+    s.hooks.writeSaveSlot = [](EngineState& state, int slot) { writeSlot(state, slot); };
+    s.hooks.loadSaveSlot = loadSlot;
     s.hooks.readGlobals = readGlobals;
     s.hooks.readReadMarks = readReadMarks;
     s.hooks.writeGlobals = [](EngineState& state) { writeGlobals(state); };

@@ -66,7 +66,7 @@ public:
         }
         upWasDown_ = down(s_, Key::Up);
         downWasDown_ = down(s_, Key::Down);
-        const std::string kind = look_.menuMode ? "menu" : "choice";
+        const std::string kind = look_.menuMode ? look_.waitKind : "choice";
         // Menu mode runs no idle step.
         IdleStepHeld held(s_, look_.menuMode);
         for (bool logged = false;; logged = true) {
@@ -94,7 +94,7 @@ private:
         for (const std::string& text : texts_) {
             layout_.lineOf.push_back(line);
             const int start = c;
-            layout_.width = std::max(layout_.width, drawChoiceText(s_, text, c, line, look_.off) - start);
+            layout_.width = std::max(layout_.width, drawChoiceText(s_, text, c, line, offColour(layout_.lineOf.size() - 1)) - start);
         }
         layout_.lineOf.push_back(line);
     }
@@ -102,8 +102,10 @@ private:
     void redraw(int k, bool highlighted) {
         if (k < 0) return;
         int column = k == 0 ? column_ : 0, line = layout_.lineOf[static_cast<size_t>(k)];
-        drawChoiceText(s_, texts_[static_cast<size_t>(k)], column, line, highlighted ? look_.on : look_.off);
+        drawChoiceText(s_, texts_[static_cast<size_t>(k)], column, line, highlighted ? look_.on : offColour(static_cast<size_t>(k)));
     }
+
+    std::uint32_t offColour(size_t k) const { return k < look_.offOf.size() ? look_.offOf[k] : look_.off; }
 
     std::optional<std::uint32_t> deadline() const {
         if (arrowHeld_) return nextArrowMove_;

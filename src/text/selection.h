@@ -14,6 +14,8 @@ struct SelectionLook {
     std::string enterVoice, moveVoice, clickVoice;
     bool menuMode = false;     // the right-click menu: no wheel, no idle step
     std::string cancelVoice;   // menu mode: a right click or Escape
+    std::vector<std::uint32_t> offOf;  // menu mode: a colour of its own for some items
+    std::string waitKind = "menu";     // menu mode: the wait's name in the event log
 };
 
 // The choices' look of `selectcolor` and `selectvoice`.

@@ -32,16 +32,6 @@ void installTextHooks(EngineState& s) {
     };
     s.hooks.newLine = [](EngineState& state) { lineFeed(state); };
     s.hooks.tagSeen = [](EngineState& state, const std::string& tag) { state.messageLog.currentTag = tag; };
-    // `rlookback`: the right button (and Escape) opens the lookback; the
-    // wait goes on after it.  Other right-click settings are left to
-    // whoever installed the action before.
-    s.hooks.rightClickAction = [previous = std::move(s.hooks.rightClickAction)](EngineState& state, char kind) {
-        if (state.controlFlow.rightClickMode == -1) {
-            showLookback(state);
-            return false;
-        }
-        return previous && previous(state, kind);
-    };
     s.hooks.textGosubForPage = [](const EngineState& state) {
         const TextGosubCall& call = state.controlFlow.textGosub;
         return call.routineActive && call.pageWait;

@@ -236,7 +236,9 @@ bool clickWait(EngineState& s, ClickWaitKind kind) {
         if (waitForInput(s, "click", done, deadline, logged, armed.has_value()) && !rearm) break;
         if (waitInterrupted(s)) return false;
     }
-    if (endedByAction) return !waitInterrupted(s);
+    // A right-click routine that took over abandons the wait; its return
+    // starts it again.
+    if (endedByAction) return !waitInterrupted(s) && s.controlFlow.interruptedWait.kind == 0;
     if (!flow.skipMode && s.hooks.playSystemVoice) {
         const std::string& voice = flow.clickVoices[kind == ClickWaitKind::Page ? 1 : 0];
         if (!voice.empty()) s.hooks.playSystemVoice(s, voice);

@@ -48,6 +48,8 @@ void handleCloseRequest(EngineState& s) {
     quit(s, kExitOk);
 }
 
+void destroyWindow(EngineState& s) { quit(s, kExitOk); }
+
 void endIfStopSignalled(EngineState& s) {
     const int signal = platform::stopSignal();
     if (signal == 0) return;

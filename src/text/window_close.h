@@ -10,3 +10,7 @@ void handleCloseRequest(EngineState& s);
 // program as a confirmed quit does, without asking.  Nothing happens when
 // none has come.
 void endIfStopSignalled(EngineState& s);
+
+// The window is destroyed at once, without asking (the "end" system call):
+// the program ends as after a confirmed quit.
+[[noreturn]] void destroyWindow(EngineState& s);

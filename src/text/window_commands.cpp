@@ -38,6 +38,8 @@ void pumpFiftyTimes(EngineState& s) {
     }
 }
 
+}  // namespace
+
 void postMenuCommand(EngineState& s, int id) {
     pumpFiftyTimes(s);
     InputEvent command;
@@ -46,6 +48,8 @@ void postMenuCommand(EngineState& s, int id) {
     postMessage(s, command);
     pumpFiftyTimes(s);
 }
+
+namespace {
 
 void cmdMenuFull(EngineState& s) { postMenuCommand(s, menu_id::kFullScreen); }
 void cmdMenuWindow(EngineState& s) { postMenuCommand(s, menu_id::kWindowMode); }

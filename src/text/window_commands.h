@@ -5,3 +5,9 @@
 #include "engine/command.h"
 
 CommandList windowCommands();
+
+struct EngineState;
+
+// Posts menu command ID as the menu would, with fifty 1 ms message pumps
+// before and after it.
+void postMenuCommand(EngineState& s, int id);

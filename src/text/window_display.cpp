@@ -27,7 +27,7 @@ void installWindowHooks(EngineState& s) {
         checkMenuItem(state, menu_id::kDefaultFont);
     };
     s.hooks.afterDefinitionBlock = [](EngineState& state) {
-        if (!state.window.menuDeleted) fillFontMenu(state, platform::fixedPitchJapaneseFamilies());
+        if (!state.window.menuDeleted && !state.rightClick.menuReset) fillFontMenu(state, platform::fixedPitchJapaneseFamilies());
         presentDisplay(state);
         if (!state.window.timerRunning) startWindowTimer(state, state.platform->now() + kTimerDelay);
     };

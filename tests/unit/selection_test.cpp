@@ -23,7 +23,8 @@ TEST(Selection, SelectJumpsToThePickedLabel) {
         {"the first", {at(30, 0)}, 1},
         {"the second", {at(30, 1)}, 2},
         {"a click outside does nothing", {at(300, 0), "click 30 400", at(30, 1)}, 2},
-        {"the right button alone does not pick", {"rclick 30 20", at(30, 0)}, 1},
+        // The right button hides the window until the next click.
+        {"the right button alone does not pick", {"rclick 30 20", "click 300 400", at(30, 0)}, 1},
         {"Down from nothing goes to the first", {"key Down", "click"}, 1},
         {"Up on the first goes to the last", {"move 30 20", "key Up", "click"}, 3},
         {"Down on the last goes to the first", {"move 30 80", "key Down", "click"}, 1},
