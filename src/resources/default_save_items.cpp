@@ -3,6 +3,8 @@
 #include "engine/engine_state.h"
 #include "engine/readers.h"
 #include "graphics/image_tag.h"
+#include "resources/music_commands.h"
+#include "resources/music_state.h"
 #include "resources/wave_player.h"
 #include "resources/save_stream.h"
 
@@ -42,24 +44,49 @@ void restoreWave(EngineState& s, const SavedWave& wave) {
     if (!wave.file.empty()) playWave(s, wave.file, wave.loop, false);
 }
 
+// Item 58 holds whether the BGM was looping when the snapshot was taken: a
+// saved piece that loops plays on looping after a load, one played once
+// starts once again.
 void writeMusicItems(SaveWriter& w, const EngineState& s) {
     const SavedWave wave = currentWave(s);
-    w.string("");  // MIDI file
+    const MusicState& m = s.music;
+    w.string(m.midi.file);
     w.string(wave.file);
-    w.number(-1);  // CD track: none
-    w.number(0);   // MIDI loop
+    w.number(m.cdTrack);
+    w.flag(m.midi.loop);
     w.flag(wave.loop);
-    w.zeros(3);    // CD loop, media-graph playing, music save flag
-    w.string("");  // music file
+    w.flag(m.cdLoop);
+    w.flag(m.playing && m.bgm.loop);
+    w.flag(m.saveFlag);
+    w.string(m.saveFlag && m.playing && !m.voiceAsMusic ? std::string_view(m.bgm.file) : std::string_view());
 }
 
-void readMusicItems(SaveReader& r, SavedWave& wave) {
-    r.string(kMaxStringBytes);
+void readMusicItems(SaveReader& r, SavedWave& wave, SavedMusic& music) {
+    music.midiFile = r.string(kMaxStringBytes);
     wave.file = r.string(kMaxStringBytes);
-    r.skipNumbers(2);
+    music.cdTrack = r.number();
+    music.midiLoop = r.flag();
     wave.loop = r.flag();
-    r.skipNumbers(3);
-    r.string(kMaxStringBytes);
+    music.cdLoop = r.flag();
+    music.bgmLoop = r.flag();
+    music.saveFlag = r.flag();
+    music.bgmFile = r.string(kMaxStringBytes);
+}
+
+void restoreMusic(EngineState& s, const SavedMusic& saved) {
+    MusicState& m = s.music;
+    m.midi.file = saved.midiFile;
+    m.midi.loop = saved.midiLoop;
+    m.cdTrack = saved.cdTrack;
+    m.cdLoop = saved.cdLoop;
+    m.saveFlag = saved.saveFlag;
+    m.bgm.file = saved.bgmFile;
+    m.bgm.loop = saved.bgmLoop;
+    m.hasNumber = saved.hasNumber;
+    m.numberText = saved.numberText;
+    m.firstPartFile = saved.firstPartFile;
+    m.loopPartFile = saved.loopPartFile;
+    restartSavedMusic(s);
 }
 
 void writeBarItems(SaveWriter& w, const EngineState&) { w.zeros(kBars * kBarNumbers + kNumberDisplays * kNumberDisplayNumbers); }
@@ -78,22 +105,23 @@ void restoreButtonImage(EngineState& s, const std::string& tag) {
     s.buttons.settings.hasImage = s.buttons.buttonImage.hasImage();
 }
 
-void writeLoopBgmItems(SaveWriter& w, const EngineState&) {
-    w.string("");
-    w.string("");
+void writeLoopBgmItems(SaveWriter& w, const EngineState& s) {
+    const bool playing = s.music.twoPartState.load() != 0;
+    w.string(playing ? std::string_view(s.music.firstPartFile) : std::string_view());
+    w.string(playing ? std::string_view(s.music.loopPartFile) : std::string_view());
 }
 
-void readLoopBgmItems(SaveReader& r) {
-    r.string(kMaxStringBytes);
-    r.string(kMaxStringBytes);
+void readLoopBgmItems(SaveReader& r, SavedMusic& music) {
+    music.firstPartFile = r.string(kMaxStringBytes);
+    music.loopPartFile = r.string(kMaxStringBytes);
 }
 
-void writeMusicNumberItems(SaveWriter& w, const EngineState&) {
-    w.number(0);
-    w.string("");
+void writeMusicNumberItems(SaveWriter& w, const EngineState& s) {
+    w.flag(s.music.hasNumber);
+    w.string(s.music.hasNumber ? std::string_view(s.music.numberText) : std::string_view());
 }
 
-void readMusicNumberItems(SaveReader& r) {
-    r.number();
-    r.string(kMaxStringBytes);
+void readMusicNumberItems(SaveReader& r, SavedMusic& music) {
+    music.hasNumber = r.flag();
+    music.numberText = r.string(kMaxStringBytes);
 }

@@ -33,9 +33,18 @@ struct SavedSoundSettings {
 SavedSoundSettings currentSoundSettings(const EngineState& s);
 void applySoundSettings(EngineState& s, const SavedSoundSettings& settings);
 
+// What a slot keeps of the music players, read aside and put back into the
+// music record after a load has stopped every player.
+struct SavedMusic {
+    std::string midiFile, bgmFile, firstPartFile, loopPartFile, numberText;
+    std::int32_t cdTrack = -1;
+    bool midiLoop = false, cdLoop = false, bgmLoop = false, saveFlag = false, hasNumber = false;
+};
+void restoreMusic(EngineState& s, const SavedMusic& music);
+
 // Items 52 to 60.
 void writeMusicItems(SaveWriter& w, const EngineState& s);
-void readMusicItems(SaveReader& r, SavedWave& wave);
+void readMusicItems(SaveReader& r, SavedWave& wave, SavedMusic& music);
 // Items 63 and 64.
 void writeBarItems(SaveWriter& w, const EngineState& s);
 void readBarItems(SaveReader& r);
@@ -45,7 +54,7 @@ void readButtonImageItem(SaveReader& r, std::string& tag);
 void restoreButtonImage(EngineState& s, const std::string& tag);
 // Items 72 and 73.
 void writeLoopBgmItems(SaveWriter& w, const EngineState& s);
-void readLoopBgmItems(SaveReader& r);
+void readLoopBgmItems(SaveReader& r, SavedMusic& music);
 // Items 86 and 87.
 void writeMusicNumberItems(SaveWriter& w, const EngineState& s);
-void readMusicNumberItems(SaveReader& r);
+void readMusicNumberItems(SaveReader& r, SavedMusic& music);

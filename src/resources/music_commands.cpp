@@ -187,10 +187,21 @@ void restartSavedMusic(EngineState& s) {
         m.cdTrack = -1;
         playCdTrack(s, track, m.cdLoop);
     }
-    if (!m.midi.file.empty()) playMidi(s, m.midi.file, m.midi.loop);
-    if (m.saveFlag && !m.bgm.file.empty())
-        startMusic(s, m.bgm.file, m.bgm.loop, m.hasNumber ? std::optional<std::string>(m.numberText) : std::nullopt);
-    if (!m.firstPartFile.empty()) playTwoPartMusic(s, m.firstPartFile, m.loopPartFile);
+    // Each player stops before it starts and so clears its record: the
+    // names are copied out first.
+    if (!m.midi.file.empty()) {
+        const std::string midi = m.midi.file;
+        playMidi(s, midi, m.midi.loop);
+    }
+    if (m.saveFlag && !m.bgm.file.empty()) {
+        const std::string bgm = m.bgm.file;
+        const auto number = m.hasNumber ? std::optional<std::string>(m.numberText) : std::nullopt;
+        startMusic(s, bgm, m.bgm.loop, number);
+    }
+    if (!m.firstPartFile.empty()) {
+        const std::string first = m.firstPartFile, loopPart = m.loopPartFile;
+        playTwoPartMusic(s, first, loopPart);
+    }
 }
 
 void setMusicVolumeSetting(EngineState& s, int attenuation) {

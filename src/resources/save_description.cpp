@@ -87,7 +87,7 @@ std::optional<std::string> readSlot(SaveReader& r, const EngineState& s, LoadedG
     readCallStackItems(r, game.variables);
     if (auto fault = callStackFault(game.variables, s.script.length)) return fault;
     readFilterItems(r, game.scene);
-    readMusicItems(r, game.wave);
+    readMusicItems(r, game.wave, game.music);
     readTextShownItems(r, game.text);
     if (withBars) readBarItems(r);
     r.number();
@@ -97,14 +97,14 @@ std::optional<std::string> readSlot(SaveReader& r, const EngineState& s, LoadedG
     readArrayItems(r, s, game.variables);
     readEffectSpeedItem(r, game.scene);
     readEraseItem(r, game.text);
-    readLoopBgmItems(r);
+    readLoopBgmItems(r, game.music);
     readRubyItems(r, game.text);
     readLsp2Items(r, game.sprites);
     readMessageLogItems(r, game.text);
     r.number();  // 83 repeats 80
     r.number();  // 84 repeats 66
     readAllLsp2HiddenItem(r, game.scene);
-    readMusicNumberItems(r);
+    readMusicNumberItems(r, game.music);
     readLayoutItems(r, game.scene);
     if (r.passedEnd()) return "the slot ends inside its state description";
     if (!readMessageLog(r, game.log)) return "message log count larger than the slot";

@@ -37,6 +37,7 @@ struct LoadedGame {
     SpriteSaveItems sprites;
     VariableSaveItems variables;
     SavedWave wave;
+    SavedMusic music;
     std::string buttonImage;
     SavedMessageLog log;
     SavedPosition position;

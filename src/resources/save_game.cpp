@@ -84,6 +84,7 @@ void rebuildGame(EngineState& s, int slot, LoadedGame& game, int offset) {
     applySpriteItems(s, game.sprites);
     restoreButtonImage(s, game.buttonImage);
     restoreWave(s, game.wave);
+    restoreMusic(s, game.music);
     s.script.cursor = offset;
     s.script.externalCommandSavedCursor = 0;
     composeScene(s, std::nullopt);

@@ -1,0 +1,6 @@
+# A tenth of a second of silence, 8000 Hz mono 16-bit: enough to play as music.
+{
+  printf 'RIFF\x64\x06\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00'
+  printf 'data\x40\x06\x00\x00'
+  head -c 1600 /dev/zero
+} > m.wav
