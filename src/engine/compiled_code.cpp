@@ -489,24 +489,10 @@ int CodeDecoder::stringExpression() {
 
 Comparison CodeDecoder::comparison() {
     skipBlanks();
-    const char first = current();
-    const char second = s_.script.at(at_ + 1);
-    auto take = [&](int length, Comparison c) {
-        at_ += length;
-        return c;
-    };
-    switch (first) {
-        case '=': return take(second == '=' ? 2 : 1, Comparison::Equal);
-        case '!': if (second == '=') return take(2, Comparison::NotEqual); refuse();
-        case '<':
-            if (second == '>') return take(2, Comparison::NotEqual);
-            if (second == '=') return take(2, Comparison::LessOrEqual);
-            return take(1, Comparison::Less);
-        case '>':
-            if (second == '=') return take(2, Comparison::GreaterOrEqual);
-            return take(1, Comparison::Greater);
-        default: refuse();
-    }
+    const auto op = comparisonOperator(current(), s_.script.at(at_ + 1));
+    if (!op) refuse();
+    at_ += op->length;
+    return op->comparison;
 }
 
 CompiledCondition CodeDecoder::condition() {

@@ -10,6 +10,8 @@
 // changed, so that the caller can let the text path run and report it.
 #pragma once
 
+#include "engine/comparison.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +23,6 @@ struct NotCompilable {};
 enum class TermKind : std::uint8_t { Constant, Variable, ArrayElement, Expression };
 enum class CodeOp : std::uint8_t { Operand, Add, Subtract, Multiply, Divide, Modulo };
 enum class StringPart : std::uint8_t { Literal, Variable };
-enum class Comparison : std::uint8_t { Equal, NotEqual, Greater, GreaterOrEqual, Less, LessOrEqual };
 
 // One numeric term: a constant, '%' term, '?' term [expr]..., or '[' expr ']'.
 struct NumericTerm {

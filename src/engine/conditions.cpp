@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/comparison.h"
 #include "engine/engine_state.h"
 #include "engine/readers.h"
 #include "engine/script_error.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-enum class Comparison { Equal, NotEqual, Greater, GreaterOrEqual, Less, LessOrEqual };
 enum class Chain { Single, And, Or };
 
 [[noreturn]] void badCondition() { scriptError("エラー", "if条件式が間違っています。"); }
@@ -18,25 +18,10 @@ enum class Chain { Single, And, Or };
 Comparison readComparison(EngineState& s) {
     skipBlanks(s);
     ScriptState& script = s.script;
-    const char first = script.current();
-    const char second = script.at(script.cursor + 1);
-    auto take = [&](int length, Comparison c) {
-        script.cursor += length;
-        return c;
-    };
-    switch (first) {
-        case '=': return take(second == '=' ? 2 : 1, Comparison::Equal);
-        // A '!' without its '=' names no comparison.
-        case '!': if (second == '=') return take(2, Comparison::NotEqual); badCondition();
-        case '<':
-            if (second == '>') return take(2, Comparison::NotEqual);
-            if (second == '=') return take(2, Comparison::LessOrEqual);
-            return take(1, Comparison::Less);
-        case '>':
-            if (second == '=') return take(2, Comparison::GreaterOrEqual);
-            return take(1, Comparison::Greater);
-        default: badCondition();
-    }
+    const auto op = comparisonOperator(script.current(), script.at(script.cursor + 1));
+    if (!op) badCondition();
+    script.cursor += op->length;
+    return op->comparison;
 }
 
 // ORDER: negative when left < right, 0 when equal, positive when greater.
