@@ -26,18 +26,18 @@ constexpr int kWidth = 1280, kHeight = 720, kFps = 25, kFrames = 10 * kFps;
 const std::string& clip() {
     static const std::string path = [] {
         std::string p = platform::uniqueTempPath(".mp4").string();
-        movie_fixture::Spec spec;
-        spec.path = p;
-        spec.videoCodec = "libx264";
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.frames = kFrames;
-        spec.fps = kFps;
-        spec.pattern = true;
-        if (!movie_fixture::write(spec)) {
+        movie_fixture::Recipe recipe;
+        recipe.path = p;
+        recipe.videoCodec = "libx264";
+        recipe.width = kWidth;
+        recipe.height = kHeight;
+        recipe.frames = kFrames;
+        recipe.fps = kFps;
+        recipe.pattern = true;
+        if (!movie_fixture::write(recipe)) {
             std::fprintf(stderr, "movie_decode: no H.264 encoder; MPEG-4 instead\n");
-            spec.videoCodec = "mpeg4";
-            movie_fixture::write(spec);
+            recipe.videoCodec = "mpeg4";
+            movie_fixture::write(recipe);
         }
         return p;
     }();

@@ -23,12 +23,12 @@ int main() {
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
     constexpr int kWidth = 320, kHeight = 240, kSeconds = 60;
     const std::string path = platform::uniqueTempPath(".mpg").string();
-    movie_fixture::Spec spec;
-    spec.path = path;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.frames = kSeconds * 25;
-    if (!movie_fixture::write(spec)) return 1;
+    movie_fixture::Recipe recipe;
+    recipe.path = path;
+    recipe.width = kWidth;
+    recipe.height = kHeight;
+    recipe.frames = kSeconds * 25;
+    if (!movie_fixture::write(recipe)) return 1;
 
     std::string failure;
     auto window = platform::makeSdlPlatform(failure);
@@ -75,7 +75,7 @@ int main() {
     std::remove(path.c_str());
     std::printf("movie drift over %d s: %d pictures shown of %d; picture minus the sound heard: mean |%.1f| ms, worst %.1f ms, "
                 "at the end %.1f ms (goal under 40 ms; the device's own buffer of %d frames is %.1f ms)\n",
-                kSeconds, shown, spec.frames, shown ? sum / shown : 0.0, worst, last, platform::kAudioPeriodFrames,
+                kSeconds, shown, recipe.frames, shown ? sum / shown : 0.0, worst, last, platform::kAudioPeriodFrames,
                 platform::kAudioPeriodFrames * 1000.0 / platform::kAudioRate);
     return 0;
 }

@@ -32,7 +32,7 @@ inline int frameNumberOf(Rgb c) {
     return r + 8 * g;
 }
 
-struct Spec {
+struct Recipe {
     std::string path;
     std::string videoCodec = "mpeg1video";  // "mpeg1video", "mpeg4", "libx264"
     std::string container;                  // empty: from the path's extension
@@ -79,25 +79,25 @@ inline bool drain(AVCodecContext* codec, AVFrame* frame, AVFormatContext* out, A
 }  // namespace detail
 
 // Writes the movie; false when an encoder or the container is missing.
-inline bool write(const Spec& spec) {
+inline bool write(const Recipe& recipe) {
     av_log_set_level(AV_LOG_ERROR);
     AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, spec.container.empty() ? nullptr : spec.container.c_str(),
-                                       spec.path.c_str()) < 0)
+    if (avformat_alloc_output_context2(&out, nullptr, recipe.container.empty() ? nullptr : recipe.container.c_str(),
+                                       recipe.path.c_str()) < 0)
         return false;
-    const AVCodec* videoCodec = avcodec_find_encoder_by_name(spec.videoCodec.c_str());
+    const AVCodec* videoCodec = avcodec_find_encoder_by_name(recipe.videoCodec.c_str());
     if (!videoCodec) return avformat_free_context(out), false;
     AVStream* videoStream = avformat_new_stream(out, nullptr);
     AVCodecContext* video = avcodec_alloc_context3(videoCodec);
-    video->width = spec.width;
-    video->height = spec.height;
-    video->time_base = {1, spec.fps};
-    video->framerate = {spec.fps, 1};
+    video->width = recipe.width;
+    video->height = recipe.height;
+    video->time_base = {1, recipe.fps};
+    video->framerate = {recipe.fps, 1};
     video->pix_fmt = AV_PIX_FMT_YUV420P;
     video->gop_size = 12;
-    video->bit_rate = static_cast<std::int64_t>(spec.width) * spec.height * spec.fps / 2 + 200000;
-    if (spec.videoCodec == "mpeg1video" || spec.videoCodec == "mpeg4") video->max_b_frames = 0;
-    if (spec.videoCodec == "libx264") av_opt_set(video->priv_data, "preset", "veryfast", 0);
+    video->bit_rate = static_cast<std::int64_t>(recipe.width) * recipe.height * recipe.fps / 2 + 200000;
+    if (recipe.videoCodec == "mpeg1video" || recipe.videoCodec == "mpeg4") video->max_b_frames = 0;
+    if (recipe.videoCodec == "libx264") av_opt_set(video->priv_data, "preset", "veryfast", 0);
     if (out->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(video, videoCodec, nullptr) < 0) return avcodec_free_context(&video), avformat_free_context(out), false;
     avcodec_parameters_from_context(videoStream->codecpar, video);
@@ -105,7 +105,7 @@ inline bool write(const Spec& spec) {
 
     AVCodecContext* audio = nullptr;
     AVStream* audioStream = nullptr;
-    if (spec.toneHz > 0) {
+    if (recipe.toneHz > 0) {
         const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_MP2);
         audioStream = avformat_new_stream(out, nullptr);
         audio = avcodec_alloc_context3(audioCodec);
@@ -119,13 +119,13 @@ inline bool write(const Spec& spec) {
         avcodec_parameters_from_context(audioStream->codecpar, audio);
         audioStream->time_base = audio->time_base;
     }
-    if (!(out->oformat->flags & AVFMT_NOFILE) && avio_open(&out->pb, spec.path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
+    if (!(out->oformat->flags & AVFMT_NOFILE) && avio_open(&out->pb, recipe.path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
     if (avformat_write_header(out, nullptr) < 0) return false;
 
     AVFrame* picture = av_frame_alloc();
     picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = spec.width;
-    picture->height = spec.height;
+    picture->width = recipe.width;
+    picture->height = recipe.height;
     av_frame_get_buffer(picture, 0);
     AVFrame* sound = nullptr;
     std::int64_t soundSamples = 0;
@@ -137,19 +137,19 @@ inline bool write(const Spec& spec) {
         sound->nb_samples = audio->frame_size;
         av_frame_get_buffer(sound, 0);
     }
-    const std::int64_t totalSamples = static_cast<std::int64_t>(spec.frames) * 44100 / spec.fps;
-    for (int n = 0; n < spec.frames; ++n) {
-        detail::fillPicture(picture, n, spec.pattern);
+    const std::int64_t totalSamples = static_cast<std::int64_t>(recipe.frames) * 44100 / recipe.fps;
+    for (int n = 0; n < recipe.frames; ++n) {
+        detail::fillPicture(picture, n, recipe.pattern);
         picture->pts = n;
         detail::drain(video, picture, out, videoStream);
         // The sound up to the end of this picture.
-        const std::int64_t until = static_cast<std::int64_t>(n + 1) * 44100 / spec.fps;
+        const std::int64_t until = static_cast<std::int64_t>(n + 1) * 44100 / recipe.fps;
         while (audio && soundSamples + sound->nb_samples <= until && soundSamples < totalSamples) {
             av_frame_make_writable(sound);
             auto* samples = reinterpret_cast<std::int16_t*>(sound->data[0]);
             for (int i = 0; i < sound->nb_samples; ++i) {
                 const double t = static_cast<double>(soundSamples + i) / 44100;
-                const auto value = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * spec.toneHz * t));
+                const auto value = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * recipe.toneHz * t));
                 samples[i * 2] = samples[i * 2 + 1] = value;
             }
             sound->pts = soundSamples;

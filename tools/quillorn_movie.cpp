@@ -14,15 +14,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: quillorn-movie OUT [CODEC [WIDTH HEIGHT [FRAMES [FPS [TONE_HZ]]]]]\n");
         return 2;
     }
-    movie_fixture::Spec spec;
-    spec.path = argv[1];
-    if (argc > 2) spec.videoCodec = argv[2];
-    if (argc > 4) spec.width = std::atoi(argv[3]), spec.height = std::atoi(argv[4]);
-    if (argc > 5) spec.frames = std::atoi(argv[5]);
-    if (argc > 6) spec.fps = std::atoi(argv[6]);
-    if (argc > 7) spec.toneHz = std::atoi(argv[7]);
-    if (!movie_fixture::write(spec)) {
-        std::fprintf(stderr, "quillorn-movie: cannot write %s\n", spec.path.c_str());
+    movie_fixture::Recipe recipe;
+    recipe.path = argv[1];
+    if (argc > 2) recipe.videoCodec = argv[2];
+    if (argc > 4) recipe.width = std::atoi(argv[3]), recipe.height = std::atoi(argv[4]);
+    if (argc > 5) recipe.frames = std::atoi(argv[5]);
+    if (argc > 6) recipe.fps = std::atoi(argv[6]);
+    if (argc > 7) recipe.toneHz = std::atoi(argv[7]);
+    if (!movie_fixture::write(recipe)) {
+        std::fprintf(stderr, "quillorn-movie: cannot write %s\n", recipe.path.c_str());
         return 1;
     }
     return 0;

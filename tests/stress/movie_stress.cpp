@@ -42,10 +42,10 @@ int main() {
     device->start(mixer);
 
     const std::filesystem::path path = platform::uniqueTempPath(".mpg");
-    movie_fixture::Spec spec;
-    spec.path = path.string();
-    spec.frames = 25;  // one second
-    if (!movie_fixture::write(spec)) return 1;
+    movie_fixture::Recipe recipe;
+    recipe.path = path.string();
+    recipe.frames = 25;  // one second
+    if (!movie_fixture::write(recipe)) return 1;
 
     int pictures = 0;
     for (int round = 0; round < 6; ++round) {

@@ -23,11 +23,11 @@ using sound_test::runGame;
 // Two seconds at 25 pictures a second, 64 x 48, with a tone.
 void writeMovie(const TestFolder& folder, const std::string& name, const std::string& codec = "mpeg1video",
                 int toneHz = 440) {
-    movie_fixture::Spec spec;
-    spec.path = (folder.path() / name).string();
-    spec.videoCodec = codec;
-    spec.toneHz = toneHz;
-    ASSERT_TRUE(movie_fixture::write(spec)) << name;
+    movie_fixture::Recipe recipe;
+    recipe.path = (folder.path() / name).string();
+    recipe.videoCodec = codec;
+    recipe.toneHz = toneHz;
+    ASSERT_TRUE(movie_fixture::write(recipe)) << name;
 }
 
 struct Shot {
@@ -118,14 +118,14 @@ TEST(MovieCommands, AFileThatCannotBeShownEndsAtOnceEvenWhenLoopingOrUnskippable
 
 TEST(MovieCommands, APictureBeyondTheSizeCapIsAFailureNotAnAllocation) {
     TestFolder folder;
-    movie_fixture::Spec spec;
-    spec.path = (folder.path() / "wide.mp4").string();
-    spec.videoCodec = "libx264";
-    spec.width = 8208;  // past the cap of 8192
-    spec.height = 16;
-    spec.frames = 2;
-    spec.toneHz = 0;
-    if (!movie_fixture::write(spec)) GTEST_SKIP() << "no H.264 encoder";
+    movie_fixture::Recipe recipe;
+    recipe.path = (folder.path() / "wide.mp4").string();
+    recipe.videoCodec = "libx264";
+    recipe.width = 8208;  // past the cap of 8192
+    recipe.height = 16;
+    recipe.frames = 2;
+    recipe.toneHz = 0;
+    if (!movie_fixture::write(recipe)) GTEST_SKIP() << "no H.264 encoder";
     GameRun run = runGame(folder, movieGame("mpegplay2 %1,\"wide.mp4\",0\nitoa $1,%1\nmesbox $1,\"r\""));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "[r] 0\n");
@@ -259,9 +259,9 @@ TEST(MovieCommands, MoviesFromArchivesLeaveNoFileBehind) {
         SCOPED_TRACE(compress);
         TestFolder folder;
         std::filesystem::create_directory(folder.path() / "src");
-        movie_fixture::Spec spec;
-        spec.path = (folder.path() / "src" / "m.mpg").string();
-        ASSERT_TRUE(movie_fixture::write(spec));
+        movie_fixture::Recipe recipe;
+        recipe.path = (folder.path() / "src" / "m.mpg").string();
+        ASSERT_TRUE(movie_fixture::write(recipe));
         const std::string pack = "cd " + (folder.path() / "src").string() + " && " + QUILLORN_PACK +
                                  " create-qla ../arc.qla --compress " + compress + " m.mpg >/dev/null";
         ASSERT_EQ(std::system(pack.c_str()), 0);
